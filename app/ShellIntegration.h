@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "platform/XdgDirs.h"
+
+// Starting with the desktop session and the session file association, kept in the XDG files
+// of the current user:
+// - autostart: $XDG_CONFIG_HOME/autostart/orvane.desktop, Exec = "<program>" /i;
+// - association: the MIME type of *.orv ($XDG_DATA_HOME/mime/packages), the program's desktop
+//   entry ($XDG_DATA_HOME/applications/orvane.desktop, Exec = "<program>" %f) and the default
+//   application for the type in $XDG_CONFIG_HOME/mimeapps.list.
+// An entry counts as ours when its command contains the program path, so a moved program reads
+// as not registered. Failures to write are not reported.
+class ShellIntegration {
+public:
+    ShellIntegration(std::string programPath, XdgDirs dirs)
+        : m_strProgramPath(std::move(programPath)), m_dirs(std::move(dirs)) {}
+
+    bool IsAutostartRegistered() const;
+    void SetAutostart(bool on) const;
+
+    bool IsFileTypeRegistered(const std::string& extension) const;
+    // Off removes only the default-application choice; the type and desktop entry stay.
+    void SetFileTypeRegistration(const std::string& extension, bool on) const;
+
+    const std::string& ProgramPath() const { return m_strProgramPath; }
+    std::string AutostartFile() const;
+    std::string DesktopFile() const;
+    std::string MimePackageFile() const;
+    std::string MimeAppsFile() const;
+
+private:
+    // The desktop caches of types and applications, refreshed when the tools exist.
+    void NotifyAssociationsChanged() const;
+
+    std::string m_strProgramPath;
+    XdgDirs m_dirs;
+};
+
+// The program's path as the first command-line argument gives it, made absolute (against the
+// working folder, or through PATH for a bare name) so that entries written from it work from
+// anywhere.
+std::string ProgramPathFromArgv0(const char* argv0);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// Small, size-limited file helpers shared by the stores that keep state in files.
+
+// Reads a whole file; nullopt when it cannot be opened or read, or is larger than maxBytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Replaces path with contents so that readers see either the old or the new file, never a
+// half-written one: a temporary file in the same folder is written, flushed to disk and renamed
+// over the target. Missing parent folders are created. mode applies to a newly created file.
+// Returns false (and leaves the old file) when any step fails.
+bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                         unsigned mode = 0644);
+
+// Creates a folder and its missing parents; true when it exists afterwards.
+bool MakeDirectories(const std::string& path, unsigned mode = 0755);
+
+// The folder part of a path ("" for a bare name).
+std::string ParentDirectory(const std::string& path);

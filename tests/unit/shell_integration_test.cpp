@@ -1,0 +1,116 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/ShellIntegration.h"
+#include "platform/DesktopEntry.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class ShellIntegrationTest : public ::testing::Test {
+protected:
+    ShellIntegration Shell(const std::string& program) const {
+        XdgDirs dirs;
+        dirs.configHome = m_dir / "config";
+        dirs.dataHome = m_dir / "data";
+        dirs.dataDirs = {m_dir / "system"};
+        return ShellIntegration(program, dirs);
+    }
+    TempDir m_dir;
+    const std::string m_program = "/opt/My Tools/$HOME's \"orvane\"/orvane";
+};
+
+TEST_F(ShellIntegrationTest, AutostartEntryCarriesTheQuotedProgramAndSlashI) {
+    ShellIntegration shell = Shell(m_program);
+    EXPECT_FALSE(shell.IsAutostartRegistered());
+    shell.SetAutostart(true);
+    EXPECT_TRUE(shell.IsAutostartRegistered());
+
+    auto exec = DesktopEntryValue(ReadFileText(shell.AutostartFile()), "Desktop Entry", "Exec");
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(DesktopExecSplit(*exec), (std::vector<std::string>{m_program, "/i"}));
+
+    EXPECT_FALSE(Shell("/usr/bin/orvane").IsAutostartRegistered());
+
+    // The desktop's own way of switching it off.
+    WriteFileText(shell.AutostartFile(), ReadFileText(shell.AutostartFile()) + "Hidden=true\n");
+    EXPECT_FALSE(shell.IsAutostartRegistered());
+
+    shell.SetAutostart(false);
+    EXPECT_FALSE(std::filesystem::exists(shell.AutostartFile()));
+    EXPECT_FALSE(shell.IsAutostartRegistered());
+}
+
+TEST_F(ShellIntegrationTest, AssociationSetsTheDefaultAndOffKeepsTypeAndEntry) {
+    ShellIntegration shell = Shell(m_program);
+    WriteFileText(shell.MimeAppsFile(),
+                  "[Default Applications]\ntext/plain=editor.desktop\n\n[Added Associations]\n"
+                  "image/png=viewer.desktop;\n");
+    EXPECT_FALSE(shell.IsFileTypeRegistered(".orv"));
+
+    shell.SetFileTypeRegistration(".orv", true);
+    EXPECT_TRUE(shell.IsFileTypeRegistered(".orv"));
+    std::string mimeApps = ReadFileText(shell.MimeAppsFile());
+    EXPECT_NE(mimeApps.find("text/plain=editor.desktop"), std::string::npos);
+    EXPECT_NE(mimeApps.find("image/png=viewer.desktop;"), std::string::npos);
+    EXPECT_NE(ReadFileText(shell.MimePackageFile()).find("<glob pattern=\"*.orv\"/>"),
+              std::string::npos);
+    auto exec = DesktopEntryValue(ReadFileText(shell.DesktopFile()), "Desktop Entry", "Exec");
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(DesktopExecSplit(*exec), (std::vector<std::string>{m_program, "%f"}));
+
+    EXPECT_FALSE(Shell("/elsewhere/orvane").IsFileTypeRegistered(".orv"));
+    EXPECT_FALSE(shell.IsFileTypeRegistered(".txt"));
+
+    shell.SetFileTypeRegistration(".orv", false);
+    EXPECT_FALSE(shell.IsFileTypeRegistered(".orv"));
+    EXPECT_TRUE(std::filesystem::exists(shell.MimePackageFile()));
+    EXPECT_TRUE(std::filesystem::exists(shell.DesktopFile()));
+    EXPECT_NE(ReadFileText(shell.MimeAppsFile()).find("text/plain=editor.desktop"),
+              std::string::npos);
+}
+
+TEST_F(ShellIntegrationTest, AssociationFindsTheEntryInTheSystemFolders) {
+    ShellIntegration shell = Shell("/usr/bin/orvane");
+    WriteFileText(shell.MimeAppsFile(),
+                  "[Default Applications]\napplication/x-orvane-session=packaged.desktop;\n");
+    EXPECT_FALSE(shell.IsFileTypeRegistered(".orv"));
+    WriteFileText(m_dir / "system/applications/packaged.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=/usr/bin/orvane %f\n");
+    EXPECT_TRUE(shell.IsFileTypeRegistered(".orv"));
+}
+
+TEST(DesktopEntry, EditsOneKeyAndKeepsTheRest) {
+    const std::string text = "# mine\n[A]\nx=1\n\n[B]\ny=2\n";
+    EXPECT_EQ(DesktopEntryWithValue(text, "A", "x", std::string("9")),
+              "# mine\n[A]\nx=9\n\n[B]\ny=2\n");
+    EXPECT_EQ(DesktopEntryWithValue(text, "B", "z", std::string("3")),
+              "# mine\n[A]\nx=1\n\n[B]\ny=2\nz=3\n");
+    EXPECT_EQ(DesktopEntryWithValue(text, "A", "x", std::nullopt), "# mine\n[A]\n\n[B]\ny=2\n");
+    EXPECT_EQ(DesktopEntryWithValue("", "C", "k", std::string("a\\b")), "[C]\nk=a\\\\b\n");
+    EXPECT_EQ(DesktopEntryValue("[C]\nk=a\\\\b\\sc\n", "C", "k"), "a\\b c");
+    EXPECT_EQ(DesktopEntryValue(text, "B", "x"), std::nullopt);
+}
+
+TEST(DesktopEntry, ExecQuotingRoundTrips) {
+    for (const std::string arg : {"/usr/bin/orvane", "/a b/c", "it's", "$x`y`\"z\"\\", "", "%f"}) {
+        std::string exec = DesktopExecQuote(arg) + " /i";
+        EXPECT_EQ(DesktopExecSplit(exec), (std::vector<std::string>{arg, "/i"})) << exec;
+    }
+    EXPECT_EQ(DesktopExecQuote("/usr/bin/orvane"), "/usr/bin/orvane");
+    EXPECT_EQ(DesktopExecQuote("/a b"), "\"/a b\"");
+}
+
+TEST(ProgramPath, FirstArgumentIsMadeAbsolute) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(ProgramPathFromArgv0("/opt/orvane"), "/opt/orvane");
+    EXPECT_EQ(ProgramPathFromArgv0("./bin/orvane"), std::string(cwd) + "/bin/orvane");
+    EXPECT_EQ(ProgramPathFromArgv0("sh").front(), '/');  // found through PATH
+    EXPECT_EQ(ProgramPathFromArgv0("no-such-program-here"), "no-such-program-here");
+}
+
+}  // namespace
