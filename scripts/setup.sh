@@ -8,6 +8,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils
+  libssh-dev openssh-server openssh-client procps iproute2
 "
 
 missing=""

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/machine/MachineSnapshot.h"
+
+// The conversation with a remote machine over one SSH channel. The channel runs
+// RemoteCommand(): a loop in the remote shell that waits for a request line on its standard
+// input and answers with the requested files as sections, reading them with shell built-ins so
+// that a collect starts no process on the remote side.
+//
+// Requests: "S <flags>\n" for a snapshot, where flags are the letters 's' (per-process stat),
+// 't' (status) and 'i' (io), or "-" for no process files; "I\n" for the system information.
+// Answer: sections "@@ <name> <length>\n<length bytes>\n", then "@@END\n".
+
+// The command line for the channel; a constant of ours, no remote text is ever put into it.
+std::string RemoteCommand();
+std::string SnapshotRequestLine(const ProcessFields& fields);
+std::string SystemInfoRequestLine();
+
+// Splits an answer as it arrives. Bounded: an answer over kMaxResponseBytes, or one that does
+// not follow the format, is Malformed.
+class ResponseReader {
+public:
+    enum class State { NeedMore, Complete, Malformed };
+    static constexpr std::size_t kMaxResponseBytes = 64u << 20;
+
+    State Feed(const char* data, std::size_t size);
+    State GetState() const { return m_state; }
+    // The sections of a complete answer; resets the reader for the next one (bytes fed past
+    // the end marker are kept for it).
+    RawSnapshot Take();
+    const std::string& Error() const { return m_strError; }
+
+private:
+    State Parse();
+
+    std::string m_strBuffer;
+    std::size_t m_nParsed = 0;
+    RawSnapshot m_snapshot;
+    State m_state = State::NeedMore;
+    std::string m_strError;
+};
