@@ -22,7 +22,8 @@ inline constexpr const char* kDiskstats = "diskstats";       // /proc/diskstats
 inline constexpr const char* kMountinfo = "mountinfo";       // /proc/self/mountinfo
 inline constexpr const char* kNetDev = "netdev";             // /proc/net/dev
 // "<mount point (octal escapes as in mountinfo)> <f_frsize> <f_blocks> <f_bfree> <f_bavail>"
-// per line, one line per block-device mount that could be queried.
+// per line, one line per block-device mount that could be queried (a mount whose query failed
+// has no line).
 inline constexpr const char* kStatvfs = "statvfs";
 // "<interface> <speed in Mbit/s, -1 when unknown>" per line.
 inline constexpr const char* kNetSpeed = "netspeed";
@@ -32,7 +33,8 @@ inline constexpr const char* kPids = "pids";
 inline constexpr const char* kProcStatPrefix = "pstat/";
 inline constexpr const char* kProcStatusPrefix = "pstatus/";
 inline constexpr const char* kProcIoPrefix = "pio/";
-// System information, fetched once per connection.
+// System information, fetched once per connection. Clock ticks and page size also come in
+// every snapshot, so that one snapshot is enough to turn ticks and pages into time and bytes.
 inline constexpr const char* kOsRelease = "os-release";      // /etc/os-release
 inline constexpr const char* kKernelRelease = "osrelease";   // /proc/sys/kernel/osrelease
 inline constexpr const char* kKernelVersion = "kversion";    // /proc/sys/kernel/version
@@ -46,7 +48,8 @@ struct RawSnapshot {
     std::map<std::string, std::string> sections;
 };
 
-// Which per-process files a collect reads (each costs a file per process).
+// Which per-process files a collect reads (each costs a file per process). The stat file is
+// read whenever any is set: it names the process, and a process without it is left out.
 struct ProcessFields {
     bool stat = false;    // name, CPU, priority, elapsed, threads, faults, resident memory
     bool status = false;  // peak resident memory, private committed memory
@@ -74,7 +77,8 @@ struct MountInfo {
     std::string device;      // mount source, e.g. "/dev/sda1"
     std::string fsType;
     uint32_t major = 0, minor = 0;
-    // From statvfs, when it could be queried.
+    // From statvfs, when it could be queried and the numbers agree (free and available blocks
+    // at most blocks, blocks * blockSize within 64 bits, blockSize not 0).
     bool hasSpace = false;
     uint64_t blockSize = 0, blocks = 0, freeBlocks = 0, availBlocks = 0;
 };
@@ -98,7 +102,7 @@ struct ProcessSample {
     uint64_t rssPages = 0;
     uint64_t peakRssKb = 0;    // VmHWM, from status
     uint64_t privateKb = 0;    // RssAnon + VmSwap, from status
-    uint64_t ioReadBytes = 0;  // read_bytes from io (rchar when unreadable... see parser)
+    uint64_t ioReadBytes = 0;  // read_bytes from io
     uint64_t ioWriteBytes = 0;
     bool hasStat = false, hasStatus = false, hasIo = false;
 };
@@ -109,6 +113,8 @@ struct SystemInfo {
     std::string kernelVersion;  // "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
     std::optional<int64_t> installTime;  // seconds since 1970
     std::string biosDate;       // as the firmware gives it, "MM/DD/YYYY"
+    uint64_t clockTicks = 100;  // per second
+    uint64_t pageSize = 4096;   // bytes
 };
 
 struct MachineSnapshot {
@@ -124,6 +130,13 @@ struct MachineSnapshot {
     std::vector<MountInfo> mounts;  // block-device mounts only
     std::vector<NetCounters> nets;  // without loopback
     std::vector<ProcessSample> processList;
-    uint64_t clockTicks = 100;
+    uint64_t clockTicks = 100;  // from the snapshot's own clk_tck and pagesize sections
     uint64_t pageSize = 4096;
 };
+
+// The pure parsers (no I/O). Local files, SSH answers and test fixtures all go through them.
+// False with a reason when an essential section (stat, uptime) is missing or unreadable; any
+// other missing or damaged section leaves its part empty or 0. out is reset first.
+bool ParseMachineSnapshot(const RawSnapshot& raw, MachineSnapshot& out, std::string& error);
+// Never fails: what is missing stays empty (clock ticks and page size keep their defaults).
+SystemInfo ParseSystemInfo(const RawSnapshot& raw);
