@@ -29,15 +29,21 @@ public:
     State Feed(const char* data, std::size_t size);
     State GetState() const { return m_state; }
     // The sections of a complete answer; resets the reader for the next one (bytes fed past
-    // the end marker are kept for it).
+    // the end marker are kept for it). Empty, and nothing changes, when no answer is complete.
+    // Malformed stays: the stream cannot be trusted past it.
     RawSnapshot Take();
     const std::string& Error() const { return m_strError; }
 
 private:
     State Parse();
+    State Fail(std::string reason);
 
     std::string m_strBuffer;
-    std::size_t m_nParsed = 0;
+    std::size_t m_nParsed = 0;       // bytes of m_strBuffer already taken apart
+    std::size_t m_nAnswerBytes = 0;  // bytes of the current answer taken apart
+    bool m_bInBody = false;          // a section header was read, its body is awaited
+    std::string m_strSection;
+    std::size_t m_nSectionBytes = 0;
     RawSnapshot m_snapshot;
     State m_state = State::NeedMore;
     std::string m_strError;
