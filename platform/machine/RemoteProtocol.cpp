@@ -52,11 +52,13 @@ constexpr std::size_t kMaxHeaderBytes = 256;
 
 // Section names are single words of printable ASCII.
 bool IsValidName(std::string_view name) {
-    if (name.empty())
+    if (name.empty()) {
         return false;
+    }
     for (char c : name) {
-        if (c <= ' ' || c > '~')
+        if (c <= ' ' || c > '~') {
             return false;
+        }
     }
     return true;
 }
@@ -71,14 +73,18 @@ std::string RemoteCommand() {
 
 std::string SnapshotRequestLine(const ProcessFields& fields) {
     std::string line = "S ";
-    if (fields.Any())
+    if (fields.Any()) {
         line += 's';
-    if (fields.status)
+    }
+    if (fields.status) {
         line += 't';
-    if (fields.io)
+    }
+    if (fields.io) {
         line += 'i';
-    if (!fields.Any())
+    }
+    if (!fields.Any()) {
         line += '-';
+    }
     return line + "\n";
 }
 
@@ -94,11 +100,17 @@ ResponseReader::State ResponseReader::Fail(std::string reason) {
 }
 
 ResponseReader::State ResponseReader::Feed(const char* data, std::size_t size) {
-    if (m_state == State::Malformed)
+    if (m_state == State::Malformed) {
         return m_state;
+    }
     m_strBuffer.append(data, size);
-    if (m_state == State::Complete)
-        return m_state;  // kept for the next answer
+    if (m_state == State::Complete) {
+        // Kept for the next answer, which can be no larger than any other.
+        if (m_strBuffer.size() - m_nParsed > kMaxResponseBytes) {
+            return Fail("answer larger than " + std::to_string(kMaxResponseBytes) + " bytes");
+        }
+        return m_state;
+    }
     return m_state = Parse();
 }
 
@@ -107,15 +119,17 @@ ResponseReader::State ResponseReader::Parse() {
         std::string_view rest(m_strBuffer);
         rest.remove_prefix(m_nParsed);
         if (m_bInBody) {
-            if (rest.size() < m_nSectionBytes + 1)
+            if (rest.size() < m_nSectionBytes + 1) {
                 break;
+            }
             if (rest[m_nSectionBytes] != '\n') {
                 return Fail("section " + m_strSection + " does not end where its length says");
             }
             auto [it, added] = m_snapshot.sections.emplace(std::move(m_strSection),
                                                            rest.substr(0, m_nSectionBytes));
-            if (!added)
+            if (!added) {
                 return Fail("section " + it->first + " came twice");
+            }
             m_strSection.clear();
             m_nParsed += m_nSectionBytes + 1;
             m_nAnswerBytes += m_nSectionBytes + 1;
@@ -125,8 +139,9 @@ ResponseReader::State ResponseReader::Parse() {
         const std::size_t end = rest.substr(0, kMaxHeaderBytes).find('\n');
         if (end == std::string_view::npos) {
             // Reject what can no longer become a header without waiting for more.
-            if (rest.size() >= kMaxHeaderBytes)
+            if (rest.size() >= kMaxHeaderBytes) {
                 return Fail("section header too long");
+            }
             if (rest.substr(0, 2) != std::string_view("@@").substr(0, rest.size())) {
                 return Fail("answer does not start with a section header");
             }
@@ -135,15 +150,18 @@ ResponseReader::State ResponseReader::Parse() {
         const std::string_view header = rest.substr(0, end);
         m_nParsed += end + 1;
         m_nAnswerBytes += end + 1;
-        if (header == "@@END")
+        if (header == "@@END") {
             return State::Complete;
+        }
         const std::size_t space = header.rfind(' ');
-        if (header.substr(0, 3) != "@@ " || space < 3)
+        if (header.substr(0, 3) != "@@ " || space < 3) {
             return Fail("bad section header");
+        }
         const std::string_view name = header.substr(3, space - 3);
         const auto length = proctext::ParseCanonicalU64(header.substr(space + 1));
-        if (!IsValidName(name) || !length)
+        if (!IsValidName(name) || !length) {
             return Fail("bad section header");
+        }
         if (m_nAnswerBytes >= kMaxResponseBytes ||
             *length > kMaxResponseBytes - m_nAnswerBytes - 1) {
             return Fail("answer larger than " + std::to_string(kMaxResponseBytes) + " bytes");
@@ -164,15 +182,17 @@ ResponseReader::State ResponseReader::Parse() {
 }
 
 RawSnapshot ResponseReader::Take() {
-    if (m_state != State::Complete)
+    if (m_state != State::Complete) {
         return {};
+    }
     RawSnapshot answer = std::move(m_snapshot);
     m_snapshot = RawSnapshot();
     m_strBuffer.erase(0, m_nParsed);
     m_nParsed = 0;
     m_nAnswerBytes = 0;
     m_state = State::NeedMore;
-    if (!m_strBuffer.empty())
+    if (!m_strBuffer.empty()) {
         m_state = Parse();
+    }
     return answer;
 }
