@@ -21,8 +21,9 @@ class Dir {
 public:
     explicit Dir(const std::string& path) : m_dir(::opendir(path.c_str())) {}
     ~Dir() {
-        if (m_dir)
+        if (m_dir) {
             ::closedir(m_dir);
+        }
     }
     Dir(const Dir&) = delete;
     Dir& operator=(const Dir&) = delete;
@@ -43,11 +44,13 @@ std::string SysconfLine(int name) {
 }
 
 bool AllDigits(const char* name) {
-    if (*name == 0)
+    if (*name == 0) {
         return false;
+    }
     for (; *name; ++name) {
-        if (*name < '0' || *name > '9')
+        if (*name < '0' || *name > '9') {
             return false;
+        }
     }
     return true;
 }
@@ -56,8 +59,9 @@ bool AllDigits(const char* name) {
 
 LocalMachineSource::LocalMachineSource(std::string root)
     : m_strRoot(std::move(root)), m_buffer(kInitialBuffer) {
-    if (m_strRoot.empty() || m_strRoot.back() != '/')
+    if (m_strRoot.empty() || m_strRoot.back() != '/') {
         m_strRoot += '/';
+    }
 }
 
 void LocalMachineSource::Cancel() {
@@ -65,15 +69,18 @@ void LocalMachineSource::Cancel() {
 }
 
 std::string LocalMachineSource::Path(std::string_view relative) const {
-    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+    while (!relative.empty() && relative.front() == '/') {
+        relative.remove_prefix(1);
+    }
     return m_strRoot + std::string(relative);
 }
 
 bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
                                   std::string_view& text) {
     const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     std::size_t size = 0;
     bool ok = true;
     for (;;) {
@@ -86,20 +93,24 @@ bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
         }
         const ssize_t n = ::read(fd, m_buffer.data() + size, m_buffer.size() - size);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             ok = false;
             break;
         }
-        if (n == 0)
+        if (n == 0) {
             break;
+        }
         size += static_cast<std::size_t>(n);
-        if (singleRead && size < m_buffer.size())
+        if (singleRead && size < m_buffer.size()) {
             break;
+        }
     }
     ::close(fd);
-    if (!ok || size == 0)
+    if (!ok || size == 0) {
         return false;
+    }
     text = std::string_view(m_buffer.data(), size);
     return true;
 }
@@ -107,8 +118,9 @@ bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
 bool LocalMachineSource::AddFile(RawSnapshot& out, std::string name, int dirFd, const char* path,
                                  bool singleRead) {
     std::string_view text;
-    if (!ReadFile(dirFd, path, singleRead, text))
+    if (!ReadFile(dirFd, path, singleRead, text)) {
         return false;
+    }
     out.sections.insert_or_assign(std::move(name), std::string(text));
     return true;
 }
@@ -138,7 +150,9 @@ bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, st
         {section::kMountinfo, "self/mountinfo"},
         {section::kNetDev, "net/dev"},
     };
-    for (const auto& file : kFiles) AddFile(out, file.section, proc.Fd(), file.path);
+    for (const auto& file : kFiles) {
+        AddFile(out, file.section, proc.Fd(), file.path);
+    }
     out.sections[section::kClockTicks] = SysconfLine(_SC_CLK_TCK);
     out.sections[section::kPageSize] = SysconfLine(_SC_PAGESIZE);
     AddNetSpeeds(out);
@@ -147,13 +161,15 @@ bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, st
     m_pids.clear();
     std::string pids;
     while (dirent* entry = ::readdir(proc.Get())) {
-        if (!AllDigits(entry->d_name))
+        if (!AllDigits(entry->d_name)) {
             continue;
+        }
         int32_t pid = 0;
         auto [ptr, ec] =
             std::from_chars(entry->d_name, entry->d_name + std::strlen(entry->d_name), pid);
-        if (ec != std::errc() || *ptr != 0)
+        if (ec != std::errc() || *ptr != 0) {
             continue;
+        }
         m_pids.push_back(pid);
         pids += entry->d_name;
         pids += '\n';
@@ -168,13 +184,15 @@ bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, st
 }
 
 bool LocalMachineSource::AddProcesses(const ProcessFields& fields, int procFd, RawSnapshot& out) {
-    if (!fields.Any())
+    if (!fields.Any()) {
         return true;
+    }
     char path[32];
     std::string name;
     for (int32_t pid : m_pids) {
-        if (m_bCancelled)
+        if (m_bCancelled) {
             return false;
+        }
         char* const end = std::to_chars(path, path + 16, pid).ptr;
         const std::string_view pidText(path, static_cast<std::size_t>(end - path));
         auto add = [&](const char* prefix, const char* file) {
@@ -183,12 +201,15 @@ bool LocalMachineSource::AddProcesses(const ProcessFields& fields, int procFd, R
             return AddFile(out, name, procFd, path, true);
         };
         // A process that ended meanwhile has no stat; its other files are not worth a try.
-        if (!add(section::kProcStatPrefix, "/stat"))
+        if (!add(section::kProcStatPrefix, "/stat")) {
             continue;
-        if (fields.status)
+        }
+        if (fields.status) {
             add(section::kProcStatusPrefix, "/status");
-        if (fields.io)
+        }
+        if (fields.io) {
             add(section::kProcIoPrefix, "/io");
+        }
     }
     return true;
 }
@@ -207,8 +228,9 @@ void LocalMachineSource::AddNetSpeeds(RawSnapshot& out) {
             errno = 0;
             if (!ReadFile(net.Fd(), path.c_str(), true, text)) {
                 // Unknown speed reads fail (EINVAL); only a missing file means no interface.
-                if (errno == ENOENT || errno == ENOTDIR)
+                if (errno == ENOENT || errno == ENOTDIR) {
                     continue;
+                }
                 text = {};
             }
             text = text.substr(0, text.find('\n'));
@@ -221,8 +243,9 @@ void LocalMachineSource::AddNetSpeeds(RawSnapshot& out) {
 
 void LocalMachineSource::AddStatvfs(RawSnapshot& out) {
     auto mountinfo = out.sections.find(section::kMountinfo);
-    if (mountinfo == out.sections.end())
+    if (mountinfo == out.sections.end()) {
         return;
+    }
     std::string lines;
     std::string_view text = mountinfo->second;
     std::size_t pos = 0;

@@ -42,19 +42,23 @@ bool ParseCpuTimes(std::string_view rest, CpuTimes& out) {
     std::size_t count = 0, pos = 0;
     for (; count < 8; ++count) {
         std::string_view field = NextField(rest, pos);
-        if (field.empty())
+        if (field.empty()) {
             break;
+        }
         auto value = ParseU64(field);
-        if (!value)
+        if (!value) {
             return false;
+        }
         values[count] = *value;
     }
-    if (count < 4)
+    if (count < 4) {
         return false;
+    }
     uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (__builtin_add_overflow(total, values[i], &total))
+        if (__builtin_add_overflow(total, values[i], &total)) {
             return false;
+        }
     }
     out.total = total;
     out.busy = total - values[3] - values[4];  // idle and iowait are part of total
@@ -69,21 +73,25 @@ bool ParseStat(std::string_view text, MachineSnapshot& out) {
     while (NextLine(text, pos, line)) {
         std::size_t fieldPos = 0;
         std::string_view name = NextField(line, fieldPos);
-        if (name.substr(0, 3) != "cpu")
+        if (name.substr(0, 3) != "cpu") {
             continue;
+        }
         CpuTimes times;
-        if (!ParseCpuTimes(line.substr(fieldPos), times))
+        if (!ParseCpuTimes(line.substr(fieldPos), times)) {
             continue;
+        }
         if (name == "cpu") {
-            if (!haveAll)
+            if (!haveAll) {
                 out.cpuAll = times;
+            }
             haveAll = true;
             continue;
         }
         // The kernel lists online CPUs in ascending order; anything else is damage.
         auto number = ParseCanonicalU64(name.substr(3));
-        if (!number || (lastCpu && *number <= *lastCpu))
+        if (!number || (lastCpu && *number <= *lastCpu)) {
             continue;
+        }
         lastCpu = number;
         out.cpus.emplace_back(std::string(name.substr(3)), times);
     }
@@ -112,8 +120,9 @@ void ForEachKeyValue(std::string_view text, bool colon, Visit visit) {
         std::size_t fieldPos = 0;
         std::string_view key = NextField(line, fieldPos);
         if (colon) {
-            if (key.empty() || key.back() != ':')
+            if (key.empty() || key.back() != ':') {
                 continue;
+            }
             key.remove_suffix(1);
         }
         visit(key, NextField(line, fieldPos));
@@ -155,10 +164,13 @@ void ParseVmstat(std::string_view text, MachineSnapshot& out) {
 void ParseLoadavg(std::string_view text, MachineSnapshot& out) {
     std::size_t pos = 0;
     std::string_view field;
-    for (int i = 0; i < 4; ++i) field = NextField(text, pos);
+    for (int i = 0; i < 4; ++i) {
+        field = NextField(text, pos);
+    }
     std::size_t slash = field.find('/');
-    if (slash != std::string_view::npos)
+    if (slash != std::string_view::npos) {
         out.threads = U64Or0(field.substr(slash + 1));
+    }
 }
 
 bool IsDigit(char c) {
@@ -170,9 +182,12 @@ bool IsDigit(char c) {
 // is a partition when it is another listed name plus such a suffix.
 bool IsPartition(std::string_view name, const std::unordered_set<std::string_view>& names) {
     std::size_t end = name.size();
-    while (end > 0 && IsDigit(name[end - 1])) --end;
-    if (end == name.size() || end == 0)
+    while (end > 0 && IsDigit(name[end - 1])) {
+        --end;
+    }
+    if (end == name.size() || end == 0) {
         return false;
+    }
     std::string_view base = name.substr(0, end);
     if (base.size() >= 2 && base.back() == 'p' && IsDigit(base[base.size() - 2]) &&
         names.count(base.substr(0, base.size() - 1))) {
@@ -200,12 +215,14 @@ void ParseDiskstats(std::string_view text, MachineSnapshot& out) {
         for (std::string_view field = NextField(line, fieldPos); !field.empty();
              field = NextField(line, fieldPos), ++count) {
             uint64_t value = U64Or0(field);
-            if (count < 8)
+            if (count < 8) {
                 values[count] = value;
+            }
             allZero = allZero && value == 0;
         }
-        if (count < 8)
+        if (count < 8) {
             continue;
+        }
         // Unused loop and RAM disks are many and never move.
         if (allZero && (name.substr(0, 4) == "loop" || name.substr(0, 3) == "ram" ||
                         name.substr(0, 4) == "zram")) {
@@ -222,8 +239,12 @@ void ParseDiskstats(std::string_view text, MachineSnapshot& out) {
         out.disks.push_back(std::move(disk));
     }
     std::unordered_set<std::string_view> names;
-    for (const DiskCounters& disk : out.disks) names.insert(disk.name);
-    for (DiskCounters& disk : out.disks) disk.wholeDisk = !IsPartition(disk.name, names);
+    for (const DiskCounters& disk : out.disks) {
+        names.insert(disk.name);
+    }
+    for (DiskCounters& disk : out.disks) {
+        disk.wholeDisk = !IsPartition(disk.name, names);
+    }
 }
 
 struct Space {
@@ -249,8 +270,9 @@ std::unordered_map<std::string_view, Space> ParseStatvfs(std::string_view text) 
         ok = ok && NextToken(line, fieldPos, ' ').empty() && values[0] != 0 &&
              values[2] <= values[1] && values[3] <= values[1] &&
              !__builtin_mul_overflow(values[0], values[1], &bytes);
-        if (ok)
+        if (ok) {
             spaces[key] = Space{values[0], values[1], values[2], values[3]};
+        }
     }
     return spaces;
 }
@@ -264,8 +286,9 @@ void ParseMounts(std::string_view mountinfo, std::string_view statvfs, MachineSn
     std::string_view line;
     while (NextLine(mountinfo, pos, line)) {
         proctext::MountLine mount;
-        if (!proctext::ParseMountLine(line, mount))
+        if (!proctext::ParseMountLine(line, mount)) {
             continue;
+        }
         auto [it, added] = byMountPoint.emplace(mount.mountPoint, lines.size());
         if (added) {
             lines.push_back(mount);
@@ -275,8 +298,9 @@ void ParseMounts(std::string_view mountinfo, std::string_view statvfs, MachineSn
     }
     const auto spaces = ParseStatvfs(statvfs);
     for (const proctext::MountLine& mount : lines) {
-        if (!proctext::IsBlockDeviceSource(mount.source))
+        if (!proctext::IsBlockDeviceSource(mount.source)) {
             continue;
+        }
         MountInfo info;
         info.mountPoint = proctext::DecodeOctalEscapes(mount.mountPoint);
         info.device = proctext::DecodeOctalEscapes(mount.source);
@@ -312,15 +336,17 @@ void ParseNetDev(std::string_view text, std::string_view speeds, MachineSnapshot
         std::size_t fieldPos = 0;
         std::string_view name = NextField(line, fieldPos);
         auto speed = ParseI64(NextField(line, fieldPos));
-        if (!name.empty() && speed)
+        if (!name.empty() && speed) {
             speedOf[name] = *speed < 0 ? -1 : *speed;
+        }
     }
     std::unordered_set<std::string_view> seen;
     pos = 0;
     while (NextLine(text, pos, line)) {
         std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
+        if (colon == std::string_view::npos) {
             continue;
+        }
         std::string_view name = proctext::Trim(line.substr(0, colon));
         if (name.empty() || name == "lo" || name.find_first_of(" \t") != std::string_view::npos ||
             !seen.insert(name).second) {
@@ -329,15 +355,19 @@ void ParseNetDev(std::string_view text, std::string_view speeds, MachineSnapshot
         std::string_view rest = line.substr(colon + 1);
         std::size_t fieldPos = 0;
         std::string_view fields[9];
-        for (std::string_view& field : fields) field = NextField(rest, fieldPos);
-        if (fields[8].empty())
+        for (std::string_view& field : fields) {
+            field = NextField(rest, fieldPos);
+        }
+        if (fields[8].empty()) {
             continue;
+        }
         NetCounters net;
         net.name.assign(name);
         net.rxBytes = U64Or0(fields[0]);
         net.txBytes = U64Or0(fields[8]);
-        if (auto speed = speedOf.find(name); speed != speedOf.end())
+        if (auto speed = speedOf.find(name); speed != speedOf.end()) {
             net.speedMbps = speed->second;
+        }
         out.nets.push_back(std::move(net));
     }
 }
@@ -346,7 +376,9 @@ uint64_t CountPids(std::string_view text) {
     uint64_t count = 0;
     std::size_t pos = 0;
     std::string_view line;
-    while (NextLine(text, pos, line)) count += ParseU64(proctext::Trim(line)) ? 1 : 0;
+    while (NextLine(text, pos, line)) {
+        count += ParseU64(proctext::Trim(line)) ? 1 : 0;
+    }
     return count;
 }
 
@@ -367,7 +399,9 @@ bool ParseProcessStat(std::string_view text, ProcessSample& p) {
     constexpr int kFirst = 3;  // fields[0] is field 3, the state
     std::string_view fields[41 - kFirst + 1];
     std::size_t pos = close + 1;
-    for (std::string_view& field : fields) field = NextField(text, pos);
+    for (std::string_view& field : fields) {
+        field = NextField(text, pos);
+    }
     auto field = [&](int number) { return fields[number - kFirst]; };
     p.faults = SumOr0(U64Or0(field(10)), U64Or0(field(12)));    // minflt + majflt
     p.cpuTicks = SumOr0(U64Or0(field(14)), U64Or0(field(15)));  // utime + stime
@@ -416,8 +450,9 @@ void ForEachProcessSection(const RawSnapshot& raw, std::string_view prefix, Visi
          it != raw.sections.end() && std::string_view(it->first).substr(0, prefix.size()) == prefix;
          ++it) {
         auto pid = ParseCanonicalU64(std::string_view(it->first).substr(prefix.size()));
-        if (pid && *pid > 0 && *pid <= INT32_MAX)
+        if (pid && *pid > 0 && *pid <= INT32_MAX) {
             visit(static_cast<int32_t>(*pid), it->second);
+        }
     }
 }
 
@@ -426,8 +461,9 @@ void ParseProcesses(const RawSnapshot& raw, MachineSnapshot& out) {
     ForEachProcessSection(raw, section::kProcStatPrefix, [&](int32_t pid, const std::string& text) {
         ProcessSample p;
         p.pid = pid;
-        if (ParseProcessStat(text, p))
+        if (ParseProcessStat(text, p)) {
             list.push_back(std::move(p));
+        }
     });
     std::sort(list.begin(), list.end(),
               [](const ProcessSample& a, const ProcessSample& b) { return a.pid < b.pid; });
@@ -440,18 +476,21 @@ void ParseProcesses(const RawSnapshot& raw, MachineSnapshot& out) {
     };
     ForEachProcessSection(raw, section::kProcStatusPrefix,
                           [&](int32_t pid, const std::string& text) {
-                              if (ProcessSample* p = find(pid))
+                              if (ProcessSample* p = find(pid)) {
                                   ParseProcessStatus(text, *p);
+                              }
                           });
     ForEachProcessSection(raw, section::kProcIoPrefix, [&](int32_t pid, const std::string& text) {
-        if (ProcessSample* p = find(pid))
+        if (ProcessSample* p = find(pid)) {
             ParseProcessIo(text, *p);
+        }
     });
 }
 
 uint64_t PositiveOr(const std::string* text, uint64_t fallback) {
-    if (!text)
+    if (!text) {
         return fallback;
+    }
     uint64_t value = U64Or0(proctext::Trim(*text));
     return value ? value : fallback;
 }

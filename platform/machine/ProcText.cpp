@@ -5,34 +5,40 @@
 namespace proctext {
 
 std::optional<uint64_t> ParseU64(std::string_view text) {
-    if (text.empty() || text[0] < '0' || text[0] > '9')
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
         return std::nullopt;
+    }
     uint64_t value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end)
+    if (ec != std::errc() || ptr != end) {
         return std::nullopt;
+    }
     return value;
 }
 
 std::optional<int64_t> ParseI64(std::string_view text) {
-    if (text.empty())
+    if (text.empty()) {
         return std::nullopt;
+    }
     const bool negative = text[0] == '-';
     std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits[0] < '0' || digits[0] > '9')
+    if (digits.empty() || digits[0] < '0' || digits[0] > '9') {
         return std::nullopt;
+    }
     int64_t value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end)
+    if (ec != std::errc() || ptr != end) {
         return std::nullopt;
+    }
     return value;
 }
 
 std::optional<uint64_t> ParseCanonicalU64(std::string_view text) {
-    if (text.size() > 1 && text[0] == '0')
+    if (text.size() > 1 && text[0] == '0') {
         return std::nullopt;
+    }
     return ParseU64(text);
 }
 
@@ -41,31 +47,45 @@ bool IsSpace(char c) {
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
     return text;
 }
 
 std::string_view NextField(std::string_view text, std::size_t& pos) {
-    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    while (pos < text.size() && IsSpace(text[pos])) {
+        ++pos;
+    }
     const std::size_t start = pos;
-    while (pos < text.size() && !IsSpace(text[pos])) ++pos;
+    while (pos < text.size() && !IsSpace(text[pos])) {
+        ++pos;
+    }
     return text.substr(start, pos - start);
 }
 
 std::string_view NextToken(std::string_view text, std::size_t& pos, char separator) {
-    while (pos < text.size() && text[pos] == separator) ++pos;
+    while (pos < text.size() && text[pos] == separator) {
+        ++pos;
+    }
     const std::size_t start = pos;
-    while (pos < text.size() && text[pos] != separator) ++pos;
+    while (pos < text.size() && text[pos] != separator) {
+        ++pos;
+    }
     return text.substr(start, pos - start);
 }
 
 bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
-    if (pos >= text.size())
+    if (pos >= text.size()) {
         return false;
+    }
     std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos)
+    if (end == std::string_view::npos) {
         end = text.size();
+    }
     line = text.substr(pos, end - pos);
     pos = end + 1;
     return true;
@@ -97,15 +117,18 @@ bool ParseMountLine(std::string_view line, MountLine& out) {
     std::string_view fields[6];
     for (std::string_view& field : fields) {
         field = NextToken(line, pos, ' ');
-        if (field.empty())
+        if (field.empty()) {
             return false;
+        }
     }
     for (;;) {
         std::string_view field = NextToken(line, pos, ' ');
-        if (field.empty())
+        if (field.empty()) {
             return false;
-        if (field == "-")
+        }
+        if (field == "-") {
             break;
+        }
     }
     out.majorMinor = fields[2];
     out.mountPoint = fields[4];

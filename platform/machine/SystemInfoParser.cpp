@@ -62,13 +62,17 @@ std::string ProductName(std::string_view osRelease) {
     while (proctext::NextLine(osRelease, pos, line)) {
         line = proctext::Trim(line);
         std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || line[0] == '#')
+        if (equals == std::string_view::npos || line[0] == '#') {
             continue;
+        }
         std::string_view key = line.substr(0, equals);
         bool validKey = !key.empty();
-        for (char c : key) validKey = validKey && IsKeyChar(c);
-        if (!validKey)
+        for (char c : key) {
+            validKey = validKey && IsKeyChar(c);
+        }
+        if (!validKey) {
             continue;
+        }
         if (key == "PRETTY_NAME") {
             prettyName = ShellWord(line.substr(equals + 1));
         } else if (key == "NAME") {
@@ -76,8 +80,9 @@ std::string ProductName(std::string_view osRelease) {
         }
     }
     // os-release(5): both default to "Linux".
-    if (!prettyName.empty())
+    if (!prettyName.empty()) {
         return prettyName;
+    }
     return name.empty() ? "Linux" : name;
 }
 
@@ -93,8 +98,9 @@ SystemInfo ParseSystemInfo(const RawSnapshot& raw) {
     info.biosDate = proctext::Trim(SectionText(raw, section::kBiosDate));
     // Seconds since 1970; "0", "-" or nothing where the file system keeps no birth time.
     auto birth = proctext::ParseI64(proctext::Trim(SectionText(raw, section::kRootBirth)));
-    if (birth && *birth > 0)
+    if (birth && *birth > 0) {
         info.installTime = *birth;
+    }
     auto positive = [&](const char* name, uint64_t fallback) {
         auto value = proctext::ParseU64(proctext::Trim(SectionText(raw, name)));
         return value && *value > 0 ? *value : fallback;

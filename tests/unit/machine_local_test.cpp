@@ -62,8 +62,9 @@ TEST(LocalMachineSource, ThisMachineLooksSane) {
     ASSERT_FALSE(s.mounts.empty());
     auto root = std::find_if(s.mounts.begin(), s.mounts.end(),
                              [](const MountInfo& m) { return m.mountPoint == "/"; });
-    if (root == s.mounts.end())
+    if (root == s.mounts.end()) {
         GTEST_SKIP() << "the root file system is not on a block device";
+    }
     struct statvfs st {};
     ASSERT_EQ(::statvfs("/", &st), 0);
     ASSERT_TRUE(root->hasSpace);
@@ -94,8 +95,9 @@ TEST(LocalMachineSource, ReadsOnlyTheProcessFilesAskedFor) {
             LocalMachineSource(MachineFixtureRoot("quad_nvme_sata")).Fetch(c.fields, raw, error));
         std::set<std::string> names;
         for (const auto& [name, text] : raw.sections) {
-            if (name.find('/') == std::string::npos)
+            if (name.find('/') == std::string::npos) {
                 names.insert(name);
+            }
         }
         EXPECT_EQ(names, always);
         EXPECT_EQ(CountWithPrefix(raw, "pstat/"), c.stat);

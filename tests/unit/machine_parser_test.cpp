@@ -25,7 +25,9 @@ MachineSnapshot ParsedFixture(const std::string& name) {
 template <typename T, typename Name>
 std::vector<std::string> NamesOf(const std::vector<T>& items, Name name) {
     std::vector<std::string> names;
-    for (const T& item : items) names.push_back(name(item));
+    for (const T& item : items) {
+        names.push_back(name(item));
+    }
     return names;
 }
 

@@ -102,7 +102,9 @@ TEST(RemoteProtocol, RequestLines) {
         {{false, true, false}, "S st\n"},  // stat comes with any process file
         {{false, false, true}, "S si\n"}, {{true, true, true}, "S sti\n"},
     };
-    for (const auto& [fields, line] : cases) EXPECT_EQ(SnapshotRequestLine(fields), line);
+    for (const auto& [fields, line] : cases) {
+        EXPECT_EQ(SnapshotRequestLine(fields), line);
+    }
     EXPECT_EQ(SystemInfoRequestLine(), "I\n");
 }
 

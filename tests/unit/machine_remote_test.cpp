@@ -27,8 +27,9 @@ public:
     RemoteShell() {
         ::signal(SIGPIPE, SIG_IGN);
         int toShell[2], fromShell[2];
-        if (::pipe2(toShell, O_CLOEXEC) != 0 || ::pipe2(fromShell, O_CLOEXEC) != 0)
+        if (::pipe2(toShell, O_CLOEXEC) != 0 || ::pipe2(fromShell, O_CLOEXEC) != 0) {
             return;
+        }
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, toShell[0], 0);
@@ -36,8 +37,9 @@ public:
         std::string command = RemoteCommand();
         char arg0[] = "bash", arg1[] = "-c";
         char* argv[] = {arg0, arg1, command.data(), nullptr};
-        if (::posix_spawnp(&m_pid, "bash", &actions, nullptr, argv, environ) != 0)
+        if (::posix_spawnp(&m_pid, "bash", &actions, nullptr, argv, environ) != 0) {
             m_pid = -1;
+        }
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(toShell[0]);
         ::close(fromShell[1]);
@@ -47,13 +49,15 @@ public:
     ~RemoteShell() {
         ::close(m_in);  // the loop ends at the end of its input
         ::close(m_out);
-        if (m_pid > 0)
+        if (m_pid > 0) {
             ::waitpid(m_pid, nullptr, 0);
+        }
     }
 
     ::testing::AssertionResult Ask(const std::string& request, RawSnapshot& answer) {
-        if (m_pid <= 0)
+        if (m_pid <= 0) {
             return ::testing::AssertionFailure() << "bash did not start";
+        }
         if (::write(m_in, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
             return ::testing::AssertionFailure() << "request not written";
         }
@@ -61,11 +65,13 @@ public:
         for (;;) {
             // Only a guard against a hang; the answer comes in milliseconds.
             pollfd pfd{m_out, POLLIN, 0};
-            if (::poll(&pfd, 1, 60000) != 1)
+            if (::poll(&pfd, 1, 60000) != 1) {
                 return ::testing::AssertionFailure() << "no answer";
+            }
             const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-            if (n <= 0)
+            if (n <= 0) {
                 return ::testing::AssertionFailure() << "the loop ended";
+            }
             switch (m_reader.Feed(buffer, static_cast<std::size_t>(n))) {
                 case ResponseReader::State::NeedMore:
                     continue;
@@ -89,8 +95,9 @@ class NamedChild {
 public:
     explicit NamedChild(const char* name) {
         int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(m_hold, O_CLOEXEC) != 0)
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(m_hold, O_CLOEXEC) != 0) {
             return;
+        }
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(m_hold[1]);
@@ -108,8 +115,9 @@ public:
     }
     ~NamedChild() {
         ::close(m_hold[1]);
-        if (m_pid > 0)
+        if (m_pid > 0) {
             ::waitpid(m_pid, nullptr, 0);
+        }
     }
     pid_t Pid() const { return m_pid; }
 
@@ -121,15 +129,18 @@ private:
 template <typename T, typename Name>
 std::vector<std::string> NamesOf(const std::vector<T>& items, Name name) {
     std::vector<std::string> names;
-    for (const T& item : items) names.push_back(name(item));
+    for (const T& item : items) {
+        names.push_back(name(item));
+    }
     return names;
 }
 
 std::set<std::string> MachineSectionNames(const RawSnapshot& raw) {
     std::set<std::string> names;
     for (const auto& [name, text] : raw.sections) {
-        if (name.find('/') == std::string::npos)
+        if (name.find('/') == std::string::npos) {
             names.insert(name);
+        }
     }
     return names;
 }
