@@ -131,6 +131,11 @@ struct SettingsTable {
 
 CSettings::CSettings() : m_env(ProbeEnvironment()) {}
 
+CSettings& AppSettings() {
+    static CSettings settings;
+    return settings;
+}
+
 ShellIntegration CSettings::Shell() const {
     return ShellIntegration(m_strProgramPath, XdgDirs::FromEnvironment());
 }

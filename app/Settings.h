@@ -145,6 +145,9 @@ private:
     SettingText m_strCustomHostCmdRun;
 };
 
+// The program's one settings object, read by every component.
+CSettings& AppSettings();
+
 // Path patterns of the settings store; format with kCompanyKey and kProductName.
 inline constexpr const char* kSettingsKeyPattern = "Software\\%s\\%s\\Settings\\%s";
 inline constexpr const char* kInfoKeyPattern = "Software\\%s\\%s\\Info";

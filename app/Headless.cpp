@@ -1,0 +1,374 @@
+#include "app/Headless.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "app/Settings.h"
+#include "engine/HostStatusTexts.h"
+#include "engine/HostValues.h"
+#include "engine/MachineConnector.h"
+#include "engine/ProcessColumns.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) {
+    g_interrupted = true;
+}
+
+struct Options {
+    std::vector<std::string> hosts;
+    bool once = false;
+    bool average = false;
+    bool instances = false;
+    int processes = 0;
+    int column = 1;  // CPU
+    std::string userName;
+    bool acceptNewHostKeys = false;
+};
+
+// Status notices from the collectors, handled on the main thread.
+class HeadlessSink : public IHostStatusSink {
+public:
+    void PostHostStatus(HostStatus code, CPDH* host) override {
+        std::lock_guard lock(m_mutex);
+        m_events.emplace_back(code, host);
+    }
+    std::deque<std::pair<HostStatus, CPDH*>> Take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_events, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::pair<HostStatus, CPDH*>> m_events;
+};
+
+bool ParseColumn(const std::string& text, int& column) {
+    for (std::size_t i = 0; i < kProcessColumns.size(); ++i) {
+        if (strcasecmp(text.c_str(), kProcessColumns[i].name) == 0) {
+            column = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (arg == "--headless") {
+            continue;
+        } else if (arg == "--once") {
+            options.once = true;
+        } else if (arg == "--average") {
+            options.average = true;
+        } else if (arg == "--instances") {
+            options.instances = true;
+        } else if (arg == "--accept-new-host-keys") {
+            options.acceptNewHostKeys = true;
+        } else if (arg == "--processes") {
+            const std::string* v = value("--processes");
+            if (!v)
+                return false;
+            char* end = nullptr;
+            long n = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || *end || n < 1 || n > 100000) {
+                error = "--processes needs a count from 1";
+                return false;
+            }
+            options.processes = static_cast<int>(n);
+        } else if (arg == "--column") {
+            const std::string* v = value("--column");
+            if (!v)
+                return false;
+            if (!ParseColumn(*v, options.column)) {
+                error = "unknown process column '" + *v + "'";
+                return false;
+            }
+        } else if (arg == "--user") {
+            const std::string* v = value("--user");
+            if (!v)
+                return false;
+            options.userName = *v;
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option '" + arg + "'";
+            return false;
+        } else {
+            options.hosts.push_back(arg);
+        }
+    }
+    if (options.hosts.empty())
+        options.hosts.push_back("localhost");
+    return true;
+}
+
+// Reads a password from the terminal without echo; never from the command line.
+bool ReadPassword(const std::string& prompt, std::string& password) {
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        return false;
+    std::fputs(prompt.c_str(), tty);
+    std::fflush(tty);
+    termios old{};
+    bool restore = ::tcgetattr(fileno(tty), &old) == 0;
+    if (restore) {
+        termios silent = old;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &silent);
+    }
+    char buffer[1024];
+    bool ok = std::fgets(buffer, sizeof buffer, tty) != nullptr;
+    if (restore)
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &old);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    if (!ok)
+        return false;
+    password = buffer;
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
+        password.pop_back();
+    }
+    std::memset(buffer, 0, sizeof buffer);
+    return true;
+}
+
+std::string Pair(const char* label, const std::string& value) {
+    std::string text = std::string(label) + " " + value;
+    if (text.size() < 28)
+        text.resize(28, ' ');
+    return text;
+}
+
+void PrintHost(CHostValues& host, const Options& options, std::string& out) {
+    auto samples = host.GetSamples();
+    const CHostSamples& s = *samples;
+    std::string address = host.GetAddress();
+    out += host.GetHost();
+    if (!address.empty() && address != host.GetHost())
+        out += " (" + address + ")";
+    out += "  " + host.GetStatusText();
+    if (!host.m_bDataValid) {
+        out += "\n";
+        return;
+    }
+    out += "  up " + host.GetUptimeText() + "\n";
+    auto text = [&](ResourceValue v, int i) {
+        return options.average ? CHostValues::AverageText(s, v, i)
+                               : CHostValues::CurrentText(s, v, i);
+    };
+    out += "  CPU     " + Pair("Load", text(CPULOAD, 0)) +
+           Pair("Processes", text(CPUPROCESSES, 0)) + "Threads " + text(CPUTHREADS, 0) + "\n";
+    out += "  Disk    " + Pair("Read", text(DISKREAD, 0)) + Pair("Write", text(DISKWRITE, 0)) +
+           "Free " + text(DISKFREE, 0) + "\n";
+    out += "  Memory  " + Pair("Used", text(MEMUSED, 0)) + Pair("Pages/s", text(MEMPAGES, 0)) +
+           "Pagefile " + text(MEMPAGEFILE, 0) + "\n";
+    out += "  Net     " + Pair("Receive", text(NETRECEIVE, 0)) + Pair("Send", text(NETSEND, 0)) +
+           "Link " + text(NETLINK, 0) + "\n";
+    if (options.instances) {
+        std::vector<std::string> names;
+        host.GetCpuDisplayNames(names);
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            out += "    " + Pair(names[i].c_str(), "") + "Load " + text(CPULOAD, int(i)) + "\n";
+        }
+        host.GetDiskDisplayNames(names);
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            int n = static_cast<int>(i);
+            out += "    " + names[i] + "\n      " + Pair("Read", text(DISKREAD, n)) +
+                   Pair("Write", text(DISKWRITE, n)) + "Free " + text(DISKFREE, n) + "\n";
+        }
+        host.GetNetDisplayNames(names);
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            int n = static_cast<int>(i);
+            out += "    " + names[i] + "\n      " + Pair("Receive", text(NETRECEIVE, n)) +
+                   Pair("Send", text(NETSEND, n)) + "Link " + text(NETLINK, n) + "\n";
+        }
+    }
+}
+
+void PrintProcesses(CHostValues& host, const Options& options, std::string& out) {
+    auto samples = host.GetSamples();
+    const CHostSamples& s = *samples;
+    out += "  Processes by " + std::string(kProcessColumns[std::size_t(options.column)].name);
+    if (!host.m_bProcessListValid) {
+        out += ": retrieving information...\n";
+        return;
+    }
+    out += "\n";
+    std::vector<std::size_t> order(s.m_arrProcessNames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return s.m_arrProcessValues[a] > s.m_arrProcessValues[b];
+    });
+    order.resize(std::min<std::size_t>(order.size(), std::size_t(options.processes)));
+    for (std::size_t i : order) {
+        std::string name = s.m_arrProcessNames[i];
+        // Remote names may hold control characters; keep the terminal sane.
+        for (char& c : name) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';
+        }
+        if (name.size() < 24)
+            name.resize(24, ' ');
+        out += "    " + name + " " + CHostValues::ProcessValueText(s, int(i)) + "\n";
+    }
+}
+
+std::string Now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+}  // namespace
+
+const char* HeadlessUsage() {
+    return "usage: orvane --headless [options] [HOST...]\n"
+           "Watches the given hosts (the local machine when none is given) and prints their\n"
+           "values once a second. A host is a name or address, optionally with :port, or an\n"
+           "alias of ~/.ssh/config; hosts other than the local machine are reached over SSH.\n"
+           "  --once                 print one pass and exit (non-zero when a host fails)\n"
+           "  --average              show averages instead of current values\n"
+           "  --instances            add a line per processor, drive and network adapter\n"
+           "  --processes N          show the top N processes of the first host\n"
+           "  --column NAME          process column: CPU, Memory, \"IO Total\", ... (default CPU)\n"
+           "  --user NAME            log on with this user; the password is asked for\n"
+           "  --accept-new-host-keys accept and remember hosts whose SSH key is not known yet\n";
+}
+
+int RunHeadless(const std::vector<std::string>& args) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::fprintf(stderr, "orvane: %s\n%s", error.c_str(), HeadlessUsage());
+        return 2;
+    }
+    CSettings& settings = AppSettings();
+    settings.Load();
+    if (!settings.m_env.m_bPdh) {
+        std::fprintf(stderr, "orvane: the local performance data cannot be read (%s)\n",
+                     settings.m_env.m_strPdhProblem.c_str());
+        return 1;
+    }
+    SetUnknownHostKeyPolicy(options.acceptNewHostKeys ? UnknownHostKeyPolicy::AcceptAndRemember
+                                                      : UnknownHostKeyPolicy::Refuse);
+    std::string password;
+    if (!options.userName.empty() &&
+        !ReadPassword("Password for " + options.userName + ": ", password)) {
+        std::fprintf(stderr, "orvane: --user needs a terminal to ask for the password\n");
+        return 2;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
+    static HeadlessSink sink;  // outlives every collector thread
+    SetHostStatusSink(&sink);
+
+    std::vector<CHostValues*> hosts;
+    for (const std::string& name : options.hosts) {
+        auto* host = new CHostValues;
+        host->Setup(name, options.userName, password, !options.userName.empty(), false);
+        host->m_nReconnectDelay = (!options.once && settings.m_bReconnectFail) ? 15u : 0u;
+        hosts.push_back(host);
+    }
+    password.assign(password.size(), '\0');
+    if (options.processes > 0) {
+        hosts.front()->SetCounterIndex(kProcessColumns[std::size_t(options.column)].counterIndex);
+        hosts.front()->EnableProcessList(true);
+    }
+    for (CHostValues* host : hosts) host->StartThread(CM_MONITOR);
+
+    int status = 0;
+    auto nextPrint = std::chrono::steady_clock::now() + 1s;
+    std::vector<bool> failed(hosts.size(), false);
+    while (!g_interrupted) {
+        for (auto& [code, pdh] : sink.Take()) {
+            auto it = std::find(hosts.begin(), hosts.end(), pdh);
+            if (it == hosts.end() || code != HS_FAILED)
+                continue;
+            CHostValues* host = *it;
+            failed[std::size_t(it - hosts.begin())] = true;
+            std::string text =
+                HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay);
+            host->m_log.LogError("%s", text.c_str());
+            // The entry before it says why.
+            auto entries = host->m_log.CopyEntries();
+            std::string reason;
+            for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+                if (e->nLevel == LOG_ERROR && e->strText != text) {
+                    reason = e->strText;
+                    break;
+                }
+            }
+            std::fprintf(stderr, "%s %s%s%s\n", Now().c_str(), text.c_str(),
+                         reason.empty() ? "" : " ", reason.c_str());
+        }
+
+        bool allSettled = true;
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            bool ready = hosts[i]->m_bDataValid &&
+                         (i != 0 || options.processes == 0 || hosts[i]->m_bProcessListValid);
+            bool done = ready || (failed[i] && !hosts[i]->m_bRunning);
+            allSettled = allSettled && done;
+        }
+        bool printNow = options.once ? allSettled : std::chrono::steady_clock::now() >= nextPrint;
+        if (printNow) {
+            std::string out = options.once ? std::string() : "-- " + Now() + "\n";
+            for (std::size_t i = 0; i < hosts.size(); ++i) {
+                PrintHost(*hosts[i], options, out);
+                if (i == 0 && options.processes > 0 && hosts[i]->m_bDataValid) {
+                    PrintProcesses(*hosts[i], options, out);
+                }
+            }
+            std::fputs(out.c_str(), stdout);
+            std::fflush(stdout);
+            nextPrint += 1s;
+            if (options.once) {
+                status = std::count(failed.begin(), failed.end(), true) ? 1 : 0;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+
+    for (CHostValues* host : hosts) {
+        if (host->m_bRunning) {
+            host->Disconnect(true);
+        } else {
+            delete host;
+        }
+    }
+    if (!CPDH::WaitForAllThreads(5s)) {
+        std::fprintf(stderr, "orvane: some hosts did not disconnect in time\n");
+    }
+    SetHostStatusSink(nullptr);
+    return status;
+}

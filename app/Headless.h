@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program without a display: connects hosts, prints their live values once a second on
+// standard output and their failures on standard error, until interrupted (or after one pass
+// with --once). Returns the process exit status.
+int RunHeadless(const std::vector<std::string>& args);
+
+// The usage text of the headless mode.
+const char* HeadlessUsage();

@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Headless.h"
+#include "app/ProductInfo.h"
+#include "app/Settings.h"
+#include "app/ShellIntegration.h"
+
+int main(int argc, char** argv) {
+    AppSettings().SetProgramPath(ProgramPathFromArgv0(argc > 0 ? argv[0] : nullptr));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(HeadlessUsage(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s %s\n", kProductName, kProgramVersion);
+            return 0;
+        }
+    }
+    // The desktop program arrives later; until then every start is headless.
+    return RunHeadless(args);
+}

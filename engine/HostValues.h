@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "engine/EngineTypes.h"
+#include "engine/Pdh.h"
+#include "engine/ValueFormat.h"
+
+// One host's samples as the texts the main window, notifications and reports show. Reads the
+// collector's published samples, so any thread may call it.
+class CHostValues : public CPDH, public CValueFormat {
+public:
+    std::string GetCurrentText(ResourceValue value, int instance) const;
+    std::string GetAverageText(ResourceValue value, int instance) const;
+    // The selected process column's value at a position of the process list.
+    std::string GetProcessValueText(int position) const;
+    std::string GetUptimeText() const;
+    std::string GetBootTimeText() const;
+    std::string GetAverageLabel() const;
+
+    // The texts of one set of samples, for callers that hold a snapshot already.
+    static std::string CurrentText(const CHostSamples& s, ResourceValue value, int instance);
+    static std::string AverageText(const CHostSamples& s, ResourceValue value, int instance);
+    static std::string ProcessValueText(const CHostSamples& s, int position);
+};
