@@ -91,8 +91,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.acceptNewHostKeys = true;
         } else if (arg == "--processes") {
             const std::string* v = value("--processes");
-            if (!v)
-                return false;
+            if (!v) return false;
             char* end = nullptr;
             long n = std::strtol(v->c_str(), &end, 10);
             if (v->empty() || *end || n < 1 || n > 100000) {
@@ -102,16 +101,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.processes = static_cast<int>(n);
         } else if (arg == "--column") {
             const std::string* v = value("--column");
-            if (!v)
-                return false;
+            if (!v) return false;
             if (!ParseColumn(*v, options.column)) {
                 error = "unknown process column '" + *v + "'";
                 return false;
             }
         } else if (arg == "--user") {
             const std::string* v = value("--user");
-            if (!v)
-                return false;
+            if (!v) return false;
             options.userName = *v;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
@@ -120,16 +117,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.hosts.push_back(arg);
         }
     }
-    if (options.hosts.empty())
-        options.hosts.push_back("localhost");
+    if (options.hosts.empty()) options.hosts.push_back("localhost");
     return true;
 }
 
 // Reads a password from the terminal without echo; never from the command line.
 bool ReadPassword(const std::string& prompt, std::string& password) {
     FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty)
-        return false;
+    if (!tty) return false;
     std::fputs(prompt.c_str(), tty);
     std::fflush(tty);
     termios old{};
@@ -141,12 +136,10 @@ bool ReadPassword(const std::string& prompt, std::string& password) {
     }
     char buffer[1024];
     bool ok = std::fgets(buffer, sizeof buffer, tty) != nullptr;
-    if (restore)
-        ::tcsetattr(fileno(tty), TCSAFLUSH, &old);
+    if (restore) ::tcsetattr(fileno(tty), TCSAFLUSH, &old);
     std::fputs("\n", tty);
     std::fclose(tty);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     password = buffer;
     while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
         password.pop_back();
@@ -157,8 +150,7 @@ bool ReadPassword(const std::string& prompt, std::string& password) {
 
 std::string Pair(const char* label, const std::string& value) {
     std::string text = std::string(label) + " " + value;
-    if (text.size() < 28)
-        text.resize(28, ' ');
+    if (text.size() < 28) text.resize(28, ' ');
     return text;
 }
 
@@ -167,8 +159,7 @@ void PrintHost(CHostValues& host, const Options& options, std::string& out) {
     const CHostSamples& s = *samples;
     std::string address = host.GetAddress();
     out += host.GetHost();
-    if (!address.empty() && address != host.GetHost())
-        out += " (" + address + ")";
+    if (!address.empty() && address != host.GetHost()) out += " (" + address + ")";
     out += "  " + host.GetStatusText();
     if (!host.m_bDataValid) {
         out += "\n";
@@ -227,11 +218,9 @@ void PrintProcesses(CHostValues& host, const Options& options, std::string& out)
         std::string name = s.m_arrProcessNames[i];
         // Remote names may hold control characters; keep the terminal sane.
         for (char& c : name) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                c = '?';
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
         }
-        if (name.size() < 24)
-            name.resize(24, ' ');
+        if (name.size() < 24) name.resize(24, ' ');
         out += "    " + name + " " + CHostValues::ProcessValueText(s, int(i)) + "\n";
     }
 }
@@ -312,8 +301,7 @@ int RunHeadless(const std::vector<std::string>& args) {
     while (!g_interrupted) {
         for (auto& [code, pdh] : sink.Take()) {
             auto it = std::find(hosts.begin(), hosts.end(), pdh);
-            if (it == hosts.end() || code != HS_FAILED)
-                continue;
+            if (it == hosts.end() || code != HS_FAILED) continue;
             CHostValues* host = *it;
             failed[std::size_t(it - hosts.begin())] = true;
             std::string text =

@@ -40,8 +40,7 @@ double CpuMs(int who) {
 long RssKb() {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return 0;
 }
@@ -51,12 +50,10 @@ double ProcessTreeCpuMs(int pid, long ticks) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
+    if (close == std::string::npos) return 0;
     std::istringstream fields(text.substr(close + 2));
     std::vector<std::string> f(std::istream_iterator<std::string>(fields), {});
-    if (f.size() < 15)
-        return 0;
+    if (f.size() < 15) return 0;
     double t = std::atof(f[11].c_str()) + std::atof(f[12].c_str()) + std::atof(f[13].c_str()) +
                std::atof(f[14].c_str());
     return t * 1000.0 / ticks;
@@ -67,13 +64,11 @@ std::vector<int> Descendants(int root) {
     DIR* dir = ::opendir("/proc");
     while (dirent* e = ::readdir(dir)) {
         int pid = std::atoi(e->d_name);
-        if (pid <= 0)
-            continue;
+        if (pid <= 0) continue;
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
         std::string text((std::istreambuf_iterator<char>(in)), {});
         auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
+        if (close == std::string::npos) continue;
         int ppid = 0;
         std::sscanf(text.c_str() + close + 2, "%*c %d", &ppid);
         children[ppid].push_back(pid);
@@ -111,8 +106,7 @@ struct Sshd {
         std::ifstream in(state + "/env");
         for (std::string line; std::getline(in, line);) {
             auto eq = line.find('=');
-            if (eq != std::string::npos)
-                env[line.substr(0, eq)] = line.substr(eq + 1);
+            if (eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
         }
         std::ifstream pidFile(state + "/sshd.pid");
         pidFile >> pid;
@@ -167,12 +161,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
-        if (a == "--passes")
-            passes = v;
-        if (a == "--scale-hosts")
-            scaleHosts = v;
-        if (a == "--scale-seconds")
-            scaleSeconds = v;
+        if (a == "--passes") passes = v;
+        if (a == "--scale-hosts") scaleHosts = v;
+        if (a == "--scale-seconds") scaleSeconds = v;
     }
     std::string script = std::string(ORVANE_SOURCE_DIR) + "/tests/servers/sshd.sh";
     CSettings& settings = AppSettings();

@@ -7,8 +7,7 @@ namespace {
 std::string WithHost(const char* format, const std::string& host) {
     std::string text = format;
     auto at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, host);
+    if (at != std::string::npos) text.replace(at, 2, host);
     return text;
 }
 
@@ -28,10 +27,8 @@ std::string HostFailureText(int result, const std::string& host, unsigned reconn
 }
 
 std::string HostFailureTitle(int result) {
-    if (result == -1)
-        return "Address Resolve Failed";
-    if (result <= -2 && result >= -7)
-        return "Failed To Connect";
+    if (result == -1) return "Address Resolve Failed";
+    if (result <= -2 && result >= -7) return "Failed To Connect";
     return "Connection Failed";
 }
 

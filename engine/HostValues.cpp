@@ -52,10 +52,8 @@ std::string CHostValues::CurrentText(const CHostSamples& s, ResourceValue value,
         case NETRECEIVE:
         case NETSEND:
         case NETLINK:
-            if (!s.m_bNetAvailable || !ValidInstance(s.m_arrNetNames, i))
-                return NOT_AVAILABLE;
-            if (value == NETLINK)
-                return FormatBits(At(s.m_arrNetLink, i));
+            if (!s.m_bNetAvailable || !ValidInstance(s.m_arrNetNames, i)) return NOT_AVAILABLE;
+            if (value == NETLINK) return FormatBits(At(s.m_arrNetLink, i));
             return NetText(At(value == NETRECEIVE ? s.m_arrNetReceive : s.m_arrNetSend, i),
                            At(s.m_arrNetLink, i));
     }
@@ -90,8 +88,7 @@ std::string CHostValues::AverageText(const CHostSamples& s, ResourceValue value,
             return FormatPercent(Avg(s.m_nMemPagefileSum, s));
         case NETRECEIVE:
         case NETSEND:
-            if (!s.m_bNetAvailable || !ValidInstance(s.m_arrNetNames, i))
-                return NOT_AVAILABLE;
+            if (!s.m_bNetAvailable || !ValidInstance(s.m_arrNetNames, i)) return NOT_AVAILABLE;
             return NetText(
                 Avg(At(value == NETRECEIVE ? s.m_arrNetReceiveSum : s.m_arrNetSendSum, i), s),
                 At(s.m_arrNetLink, i));

@@ -41,10 +41,8 @@ MachineConnector GetMachineConnector() {
 bool IsLocalMachine(const std::string& hostAsEntered, const std::string& address, bool login) {
     int port = 0;
     SplitHostPort(hostAsEntered, port);
-    if (port != 0 || login)
-        return false;
+    if (port != 0 || login) return false;
     in_addr parsed{};
-    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
-        return false;
+    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
     return (ntohl(parsed.s_addr) >> 24) == 127;
 }

@@ -26,8 +26,7 @@ std::string Base64Encode(const std::string& bytes) {
     }
     if (i < bytes.size()) {
         uint32_t v = uint8_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= uint8_t(bytes[i + 1]) << 8;
+        if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
@@ -46,15 +45,12 @@ bool Base64Decode(const std::string& text, std::string& out) {
             ++padding;
             continue;
         }
-        if (padding)
-            return false;  // data after padding
+        if (padding) return false;  // data after padding
         const char* pos = nullptr;
         for (const char* p = kAlphabet; *p; ++p) {
-            if (*p == c)
-                pos = p;
+            if (*p == c) pos = p;
         }
-        if (!pos)
-            return false;
+        if (!pos) return false;
         acc = (acc << 6) | static_cast<uint32_t>(pos - kAlphabet);
         bits += 6;
         if (bits >= 8) {
@@ -79,8 +75,7 @@ std::string EncodeStoredPassword(const std::string& password, const std::string&
 std::string DecodeStoredPassword(const std::string& stored, const std::string& host,
                                  const std::string& user) {
     std::string bytes;
-    if (!Base64Decode(stored, bytes) || bytes.empty())
-        return {};
+    if (!Base64Decode(stored, bytes) || bytes.empty()) return {};
     uint8_t key = KeyOf(host, user);
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(uint8_t(bytes[i]) ^ key);

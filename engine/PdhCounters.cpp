@@ -44,22 +44,19 @@ int CPDH::EnumerateInstances(uint32_t objectIndex, std::vector<std::string>& nam
         }
     }
     std::string objectName;
-    if (GetLocalizedPdhName(objectIndex, objectName) != 0)
-        return -2;
+    if (GetLocalizedPdhName(objectIndex, objectName) != 0) return -2;
     m_log.LogDebug("CPDH::PdhEnumObjectItems(%u)", objectIndex);
     std::vector<std::string> counters, instances;
     PDH_STATUS status = m_pdh->EnumObjectItems(objectName, counters, instances);
     m_pdhStatus = status;
     if (!PdhSucceeded(status, IgnoreMinorErrors())) {
         LogPdhErrorWithName("PdhEnumObjectItems(%s), error: 0x%08X", objectName, status);
-        if (!m_pdh->LastError().empty())
-            m_log.LogDebug("%s", m_pdh->LastError().c_str());
+        if (!m_pdh->LastError().empty()) m_log.LogDebug("%s", m_pdh->LastError().c_str());
         return -3;
     }
     names.clear();
     for (std::string& instance : instances) {
-        if (instance == "_Total")
-            continue;
+        if (instance == "_Total") continue;
         names.insert(std::lower_bound(names.begin(), names.end(), instance), std::move(instance));
     }
     return 0;
@@ -70,14 +67,12 @@ int CPDH::SetupResources() {
     m_cur.m_arrCpuNames.clear();
     m_cur.m_arrDiskNames.clear();
     m_cur.m_arrNetNames.clear();
-    if (EnumerateInstances(kProcessor, m_cur.m_arrCpuNames, false) != 0)
-        return -1;
+    if (EnumerateInstances(kProcessor, m_cur.m_arrCpuNames, false) != 0) return -1;
     m_nDiskObject = kLogicalDisk;
     if (EnumerateInstances(kLogicalDisk, m_cur.m_arrDiskNames, false) != 0) {
         m_cur.m_bDiskFreeAvailable = false;
         m_nDiskObject = kPhysicalDisk;
-        if (EnumerateInstances(kPhysicalDisk, m_cur.m_arrDiskNames, false) != 0)
-            return -2;
+        if (EnumerateInstances(kPhysicalDisk, m_cur.m_arrDiskNames, false) != 0) return -2;
     }
     if (EnumerateInstances(kNetworkInterface, m_cur.m_arrNetNames, false) != 0) {
         m_cur.m_bNetAvailable = false;
@@ -95,13 +90,10 @@ int CPDH::AddCounter(PDH_HCOUNTER* counter, uint32_t objectIndex, uint32_t count
                      const std::string* instance, PDH_HQUERY query) {
     m_log.LogDebug("CPDH::AddCounter(%u, %u)", objectIndex, counterIndex);
     std::string objectName, counterName;
-    if (GetLocalizedPdhName(objectIndex, objectName) != 0)
-        return -1;
-    if (GetLocalizedPdhName(counterIndex, counterName) != 0)
-        return -2;
+    if (GetLocalizedPdhName(objectIndex, objectName) != 0) return -1;
+    if (GetLocalizedPdhName(counterIndex, counterName) != 0) return -2;
     std::string path = "\\\\" + GetAddress() + "\\" + objectName;
-    if (instance)
-        path += "(" + *instance + ")";
+    if (instance) path += "(" + *instance + ")";
     path += "\\" + counterName;
     PDH_STATUS status = m_pdh->AddCounter(query ? query : m_hQuery, path, counter);
     m_pdhStatus = status;
@@ -141,24 +133,18 @@ int CPDH::AddCounters() {
 
     // Catalogue rows 1 to 16, in order; row n failing gives -n.
     const std::string total = "_Total";
-    if (AddCounter(&m_hUptime, kSystem, 674, nullptr) != 0)
-        return -1;
+    if (AddCounter(&m_hUptime, kSystem, 674, nullptr) != 0) return -1;
     for (std::size_t i = 1; i < cpus; ++i) {
         if (AddCounter(&m_arrCpuCounters[i], kProcessor, 6, &m_cur.m_arrCpuNames[i]) != 0) {
             return -2;
         }
     }
     // Linux keeps processes and threads in the system object whatever the kernel version.
-    if (AddCounter(&m_hProcesses, kSystem, 248, nullptr) != 0)
-        return -3;
-    if (AddCounter(&m_hThreads, kSystem, 250, nullptr) != 0)
-        return -4;
-    if (AddCounter(&m_hMemUsed, kMemory, 26, nullptr) != 0)
-        return -5;
-    if (AddCounter(&m_hMemPages, kMemory, 40, nullptr) != 0)
-        return -6;
-    if (AddCounter(&m_hMemPagefile, kPagingFile, 702, &total) != 0)
-        return -7;
+    if (AddCounter(&m_hProcesses, kSystem, 248, nullptr) != 0) return -3;
+    if (AddCounter(&m_hThreads, kSystem, 250, nullptr) != 0) return -4;
+    if (AddCounter(&m_hMemUsed, kMemory, 26, nullptr) != 0) return -5;
+    if (AddCounter(&m_hMemPages, kMemory, 40, nullptr) != 0) return -6;
+    if (AddCounter(&m_hMemPagefile, kPagingFile, 702, &total) != 0) return -7;
     struct PerInstanceRow {
         int row;
         uint32_t object, counter;
@@ -182,8 +168,7 @@ int CPDH::AddCounters() {
          m_cur.m_bNetAvailable},
     };
     for (const PerInstanceRow& row : rows) {
-        if (!row.enabled)
-            continue;
+        if (!row.enabled) continue;
         for (std::size_t i = 1; i < row.names->size(); ++i) {
             if (AddCounter(&(*row.handles)[i], row.object, row.counter, &(*row.names)[i]) != 0) {
                 return -row.row;
@@ -232,24 +217,17 @@ int CPDH::GetCounterValue(PDH_HCOUNTER counter, uint64_t& value) {
 int CPDH::GetCounterValues() {
     m_log.LogDebug("CPDH::GetCounterValues()");
     CHostSamples& s = m_cur;
-    if (GetCounterValue(m_hUptime, s.m_nUptime) != 0)
-        return -1;
+    if (GetCounterValue(m_hUptime, s.m_nUptime) != 0) return -1;
     std::size_t cpus = s.m_arrCpuNames.size(), disks = s.m_arrDiskNames.size(),
                 nets = s.m_arrNetNames.size();
     for (std::size_t i = 1; i < cpus; ++i) {
-        if (GetCounterValue(m_arrCpuCounters[i], s.m_arrCpuLoad[i]) != 0)
-            return -2;
+        if (GetCounterValue(m_arrCpuCounters[i], s.m_arrCpuLoad[i]) != 0) return -2;
     }
-    if (GetCounterValue(m_hProcesses, s.m_nProcesses) != 0)
-        return -3;
-    if (GetCounterValue(m_hThreads, s.m_nThreads) != 0)
-        return -4;
-    if (GetCounterValue(m_hMemUsed, s.m_nMemUsed) != 0)
-        return -5;
-    if (GetCounterValue(m_hMemPages, s.m_nMemPages) != 0)
-        return -6;
-    if (GetCounterValue(m_hMemPagefile, s.m_nMemPagefile) != 0)
-        return -7;
+    if (GetCounterValue(m_hProcesses, s.m_nProcesses) != 0) return -3;
+    if (GetCounterValue(m_hThreads, s.m_nThreads) != 0) return -4;
+    if (GetCounterValue(m_hMemUsed, s.m_nMemUsed) != 0) return -5;
+    if (GetCounterValue(m_hMemPages, s.m_nMemPages) != 0) return -6;
+    if (GetCounterValue(m_hMemPagefile, s.m_nMemPagefile) != 0) return -7;
     struct Row {
         int row;
         std::vector<PDH_HCOUNTER>* handles;
@@ -268,11 +246,9 @@ int CPDH::GetCounterValues() {
         {16, &m_arrNetSendCounters, &s.m_arrNetSend, nets, s.m_bNetAvailable},
     };
     for (const Row& row : rows) {
-        if (!row.enabled)
-            continue;
+        if (!row.enabled) continue;
         for (std::size_t i = 1; i < row.count; ++i) {
-            if (GetCounterValue((*row.handles)[i], (*row.values)[i]) != 0)
-                return -row.row;
+            if (GetCounterValue((*row.handles)[i], (*row.values)[i]) != 0) return -row.row;
         }
     }
 
@@ -299,8 +275,7 @@ int CPDH::GetCounterValues() {
         }
     }
     if (disks > 1) {
-        if (sizeMB != 0)
-            s.m_arrDiskFreePercent[0] = s.m_arrDiskFreeMB[0] * 100 / sizeMB;
+        if (sizeMB != 0) s.m_arrDiskFreePercent[0] = s.m_arrDiskFreeMB[0] * 100 / sizeMB;
         s.m_arrDiskReadTime[0] /= disks - 1;
         s.m_arrDiskWriteTime[0] /= disks - 1;
     }
@@ -334,16 +309,13 @@ int CPDH::AddProcessList() {
     m_log.LogDebug("CPDH::AddProcessList()");
     int counterIndex = m_nProcessCounter.load();
     m_cur.m_nProcessCounterQueried = counterIndex;
-    if (EnumerateInstances(kProcessObject, m_cur.m_arrProcessNames, true) != 0)
-        return -1;
+    if (EnumerateInstances(kProcessObject, m_cur.m_arrProcessNames, true) != 0) return -1;
     std::size_t count = m_cur.m_arrProcessNames.size();
     m_arrProcessCounters.assign(count, 0);
     m_cur.m_arrProcessValues.assign(count, 0);
     std::string objectName, counterName;
-    if (GetLocalizedPdhName(kProcessObject, objectName) != 0)
-        return -2;
-    if (GetLocalizedPdhName(static_cast<uint32_t>(counterIndex), counterName) != 0)
-        return -3;
+    if (GetLocalizedPdhName(kProcessObject, objectName) != 0) return -2;
+    if (GetLocalizedPdhName(static_cast<uint32_t>(counterIndex), counterName) != 0) return -3;
     std::string prefix = "\\\\" + GetAddress() + "\\" + objectName + "(";
     int duplicates = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -381,21 +353,18 @@ int CPDH::GetProcessListValues() {
         }
     }
     m_arrProcessCounters.clear();
-    if (m_cur.m_nProcessCounterQueried == m_nProcessCounter.load())
-        m_bProcessListValid = 1;
+    if (m_cur.m_nProcessCounterQueried == m_nProcessCounter.load()) m_bProcessListValid = 1;
     return 0;
 }
 
 void CPDH::SetCounterIndex(int counterIndex) {
     m_log.LogDebug("CPDH::SetCounterIndex(%d)", counterIndex);
-    if (m_nProcessCounter.exchange(counterIndex) != counterIndex)
-        m_bProcessListValid = 0;
+    if (m_nProcessCounter.exchange(counterIndex) != counterIndex) m_bProcessListValid = 0;
 }
 
 void CPDH::EnableProcessList(bool on) {
     m_log.LogDebug("CPDH::EnableProcessList(%d)", on ? 1 : 0);
-    if (m_bProcessList.exchange(on ? 1 : 0) != (on ? 1 : 0))
-        m_bProcessListValid = 0;
+    if (m_bProcessList.exchange(on ? 1 : 0) != (on ? 1 : 0)) m_bProcessListValid = 0;
 }
 
 void CPDH::Publish() {
@@ -430,8 +399,7 @@ void CPDH::GetNetDisplayNames(std::vector<std::string>& names) const {
     names.clear();
     for (std::size_t i = 0; i < samples->m_arrNetNames.size(); ++i) {
         std::string name = i == 0 ? "All Network Adapters" : samples->m_arrNetNames[i];
-        if (i != 0)
-            std::replace(name.begin(), name.end(), '_', '/');
+        if (i != 0) std::replace(name.begin(), name.end(), '_', '/');
         names.push_back(std::move(name));
     }
 }

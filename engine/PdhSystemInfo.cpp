@@ -13,8 +13,7 @@ int CPDH::SetupWindowsVariables() {
     m_pdhStatus = status;
     if (status != PDH_CSTATUS_VALID_DATA) {
         m_log.LogDebug("MyRegConnectRegistry(\\\\%s), error: 0x%08X", GetAddress().c_str(), status);
-        if (!m_pdh->LastError().empty())
-            m_log.LogDebug("%s", m_pdh->LastError().c_str());
+        if (!m_pdh->LastError().empty()) m_log.LogDebug("%s", m_pdh->LastError().c_str());
         return -1;
     }
     SystemTexts texts = MakeSystemTexts(info);

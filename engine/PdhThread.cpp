@@ -30,8 +30,7 @@ struct ThreadCount {
     }
     ~ThreadCount() {
         std::lock_guard lock(g_threadsMutex);
-        if (--g_threads == 0)
-            g_threadsDone.notify_all();
+        if (--g_threads == 0) g_threadsDone.notify_all();
     }
 };
 
@@ -86,8 +85,7 @@ std::string CPDH::GetEncodedPassword() const {
 
 CPDH& CPDH::operator=(const CPDH& other) {
     m_log.LogDebug("CPDH::operator=()");
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     {
         std::scoped_lock lock(m_textMutex, other.m_textMutex);
         m_strHost = other.m_strHost;
@@ -112,8 +110,7 @@ CPDH& CPDH::operator=(const CPDH& other) {
 
 bool CPDH::operator==(const CPDH& other) const {
     const_cast<CActivityLog&>(m_log).LogDebug("CPDH::operator==()");
-    if (this == &other)
-        return true;
+    if (this == &other) return true;
     std::scoped_lock lock(m_textMutex, other.m_textMutex);
     return m_strHost == other.m_strHost && m_strUserName == other.m_strUserName &&
            m_strPassword == other.m_strPassword && m_bLogin.load() == other.m_bLogin.load();
@@ -167,8 +164,7 @@ bool CPDH::IgnoreMinorErrors() const {
 
 bool CPDH::SleepUnlessStopped(int slices, std::chrono::milliseconds slice) {
     for (int i = 0; i < slices; ++i) {
-        if (StopRequested())
-            return true;
+        if (StopRequested()) return true;
         std::this_thread::sleep_for(slice);
     }
     return StopRequested();
@@ -177,8 +173,7 @@ bool CPDH::SleepUnlessStopped(int slices, std::chrono::milliseconds slice) {
 void CPDH::PostHostStatus(HostStatus code) {
     m_log.LogDebug("CPDH::PostHostStatus(%d)", static_cast<int>(code));
     IHostStatusSink* sink = GetHostStatusSink();
-    if (!sink)
-        return;
+    if (!sink) return;
     if (!StopRequested() || code == HS_DISCONNECTING || code == HS_DISCONNECTED ||
         code == HS_FAILED) {
         sink->PostHostStatus(code, this);
@@ -212,25 +207,20 @@ int CPDH::RunThreadInit() {
 
     int result = RunThread();
     // A step cut short by a stop (a cancelled fetch) is part of the stop, not a failure.
-    if (result != 0 && StopRequested())
-        result = 0;
+    if (result != 0 && StopRequested()) result = 0;
     m_nResult = result;
     bool failed = result != 0;
 
-    if (--m_nThreadRuns != 0)
-        return result;  // a newer body finishes the run
-    if (!failed && Close() != 0)
-        failed = true;
-    if (failed)
-        Close();  // a failed run's queries are released too
+    if (--m_nThreadRuns != 0) return result;  // a newer body finishes the run
+    if (!failed && Close() != 0) failed = true;
+    if (failed) Close();  // a failed run's queries are released too
     m_bFailed = failed ? 1 : 0;
     SetStatusText(failed ? "Failed..." : "Disconnected...");
     m_bDataValid = 0;
     m_bProcessListValid = 0;
 
     if (!StopRequested() && failed && m_nReconnectDelay > 0) {
-        if (ReconnectDelay() == 0)
-            return result;
+        if (ReconnectDelay() == 0) return result;
         failed = false;  // a cancelled wait ends as a plain disconnection
     }
     if (m_bDeleteOnExit) {
@@ -243,32 +233,24 @@ int CPDH::RunThreadInit() {
     // The last touch of the object: once the run is over its owner may delete it, so the
     // notice goes out without reading any member again.
     m_bRunning = 0;
-    if (sink)
-        sink->PostHostStatus(code, this);
+    if (sink) sink->PostHostStatus(code, this);
     return result;
 }
 
 int CPDH::RunThread() {
     m_log.LogDebug("CPDH::RunThread()");
-    if (SetupAddress() != 0)
-        return -1;
-    if (m_nMode == CM_RESOLVE)
-        return 0;
+    if (SetupAddress() != 0) return -1;
+    if (m_nMode == CM_RESOLVE) return 0;
 
     SetStatusText("Connecting...");
     PostHostStatus(HS_CONNECTING);
     ConnectToHost();
-    if (StopRequested())
-        return 0;
+    if (StopRequested()) return 0;
 
-    if (SetupThreadImpersonation() != 0)
-        return -2;
-    if (SetupWindowsVariables() != 0)
-        return -3;
-    if (SetupResources() != 0)
-        return -4;
-    if (StopRequested() || m_nMode == CM_VERIFY)
-        return 0;
+    if (SetupThreadImpersonation() != 0) return -2;
+    if (SetupWindowsVariables() != 0) return -3;
+    if (SetupResources() != 0) return -4;
+    if (StopRequested() || m_nMode == CM_VERIFY) return 0;
 
     PDH_STATUS status = m_pdh->OpenQuery(&m_hQuery);
     m_pdhStatus = status;
@@ -282,10 +264,8 @@ int CPDH::RunThread() {
         LogPdhError("PdhOpenQuery(m_hQueryProcessList)", status);
         return -6;
     }
-    if (AddCounters() != 0)
-        return -7;
-    if (StopRequested())
-        return 0;
+    if (AddCounters() != 0) return -7;
+    if (StopRequested()) return 0;
 
     InitValues();
     SetStatusText("Querying...");
@@ -295,40 +275,28 @@ int CPDH::RunThread() {
     for (;;) {
         bool processes = m_bProcessList != 0;
         bool reset = m_bResetAverages != 0;
-        if (reset)
-            InitAvgValues();
-        if (processes && AddProcessList() != 0)
-            return -8;
-        if (Query() != 0)
-            return -9;
-        if (processes && QueryProcessList() != 0)
-            return -10;
-        if (SleepUnlessStopped(4, 250ms))
-            return 0;
-        if (Query() != 0)
-            return -11;
-        if (processes && QueryProcessList() != 0)
-            return -12;
+        if (reset) InitAvgValues();
+        if (processes && AddProcessList() != 0) return -8;
+        if (Query() != 0) return -9;
+        if (processes && QueryProcessList() != 0) return -10;
+        if (SleepUnlessStopped(4, 250ms)) return 0;
+        if (Query() != 0) return -11;
+        if (processes && QueryProcessList() != 0) return -12;
         ++m_cur.m_nSamples;
         if (reset) {
             m_cur.m_nSamples = 1;
             m_bResetAverages = 0;
         }
-        if (GetCounterValues() != 0)
-            return -13;
-        if (processes && GetProcessListValues() != 0)
-            return -14;
+        if (GetCounterValues() != 0) return -13;
+        if (processes && GetProcessListValues() != 0) return -14;
         m_bDataValid = 1;
         Publish();
-        if (m_cur.m_nSamples == 1)
-            PostHostStatus(HS_DATA_AVAILABLE);
-        if (processes && m_bProcessListValid)
-            PostHostStatus(HS_PROCESSES_AVAILABLE);
+        if (m_cur.m_nSamples == 1) PostHostStatus(HS_DATA_AVAILABLE);
+        if (processes && m_bProcessListValid) PostHostStatus(HS_PROCESSES_AVAILABLE);
 
         m_nInterval = AppSettings().m_nQueryInterval.load();
         for (int i = 0; i < 10 * m_nInterval - 9; ++i) {
-            if (StopRequested())
-                return 0;
+            if (StopRequested()) return 0;
             std::this_thread::sleep_for(100ms);
         }
     }
@@ -338,11 +306,9 @@ int CPDH::ReconnectDelay() {
     m_log.LogDebug("CPDH::ReconnectDelay(%u)", m_nReconnectDelay.load());
     PostHostStatus(HS_FAILED);
     for (unsigned i = 0;; ++i) {
-        if (StopRequested())
-            break;
+        if (StopRequested()) break;
         if (i >= 10 * m_nReconnectDelay) {
-            if (m_nReconnectDelay == 0)
-                break;
+            if (m_nReconnectDelay == 0) break;
             StartThread(CM_MONITOR);
             return 0;
         }
@@ -361,12 +327,10 @@ std::string SplitHostPort(const std::string& host, int& port) {
     }
     int value = 0;
     for (std::size_t i = colon + 1; i < host.size(); ++i) {
-        if (host[i] < '0' || host[i] > '9')
-            return host;
+        if (host[i] < '0' || host[i] > '9') return host;
         value = value * 10 + (host[i] - '0');
     }
-    if (value == 0 || value > 65535)
-        return host;
+    if (value == 0 || value > 65535) return host;
     port = value;
     return host.substr(0, colon);
 }
@@ -393,8 +357,7 @@ int CPDH::SetupAddress() {
             hints.ai_flags = AI_CANONNAME;
             addrinfo* result = nullptr;
             if (::getaddrinfo(found, nullptr, &hints, &result) == 0) {
-                if (result->ai_canonname)
-                    host = std::string(result->ai_canonname) + suffix;
+                if (result->ai_canonname) host = std::string(result->ai_canonname) + suffix;
                 ::freeaddrinfo(result);
             }
         }
@@ -416,8 +379,7 @@ int CPDH::SetupAddress() {
             m_log.LogDebug("gethostbyname(%s), error: 0x%08X", name.c_str(),
                            static_cast<unsigned>(error));
             m_log.LogDebug("%s: %s", lookup.c_str(), ::gai_strerror(error));
-            if (result)
-                ::freeaddrinfo(result);
+            if (result) ::freeaddrinfo(result);
             return -1;
         } else {
             char text[INET_ADDRSTRLEN];
@@ -425,8 +387,7 @@ int CPDH::SetupAddress() {
                         sizeof text);
             address = text;
         }
-        if (result)
-            ::freeaddrinfo(result);
+        if (result) ::freeaddrinfo(result);
     }
     {
         std::lock_guard lock(m_textMutex);
@@ -473,8 +434,7 @@ int CPDH::ConnectToHost() {
     }
     m_nConnectOutcome = attempt->result.outcome;
     m_strConnectError = attempt->result.error;
-    if (attempt->result.source)
-        pdh->SetSource(attempt->result.source);
+    if (attempt->result.source) pdh->SetSource(attempt->result.source);
     if (attempt->result.outcome == ConnectResult::Unreachable) {
         m_log.LogError("Cannot reach host '%s': %s", GetHost().c_str(), m_strConnectError.c_str());
     }
@@ -483,8 +443,7 @@ int CPDH::ConnectToHost() {
 
 int CPDH::SetupThreadImpersonation() {
     m_log.LogDebug("CPDH::SetupThreadImpersonation()");
-    if (m_nConnectOutcome != ConnectResult::LogonFailed)
-        return 0;
+    if (m_nConnectOutcome != ConnectResult::LogonFailed) return 0;
     // Wrong credentials or an unacceptable host key: the logon step fails.
     m_log.LogDebug("LogonUser(%s, %s), error: 0x%08X", GetAddress().c_str(), GetUserName().c_str(),
                    1326u);
@@ -516,8 +475,7 @@ int CPDH::QueryProcessList() {
 
 int CPDH::Close() {
     m_log.LogDebug("CPDH::Close()");
-    if (!m_pdh)
-        return 0;
+    if (!m_pdh) return 0;
     if (m_hQuery) {
         PDH_STATUS status = m_pdh->CloseQuery(m_hQuery);
         m_hQuery = 0;
@@ -538,8 +496,7 @@ int CPDH::Close() {
 }
 
 void CPDH::Disconnect(bool deleteOnExit) {
-    if (!m_bRunning)
-        return;
+    if (!m_bRunning) return;
     m_bDeleteOnExit = deleteOnExit ? 1 : 0;
     m_bStop = 1;
     m_bDataValid = 0;
@@ -550,8 +507,7 @@ void CPDH::Disconnect(bool deleteOnExit) {
         std::lock_guard lock(m_publishMutex);
         pdh = m_pdh;
     }
-    if (pdh)
-        pdh->Cancel();  // a fetch blocked on a silent network returns at once
+    if (pdh) pdh->Cancel();  // a fetch blocked on a silent network returns at once
     PostHostStatus(HS_DISCONNECTING);
 }
 

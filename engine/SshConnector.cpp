@@ -18,8 +18,7 @@ UnknownHostKeyPolicy GetUnknownHostKeyPolicy() {
 std::string HostNameToResolve(const std::string& hostAsEntered, bool& proxied) {
     SshConfigHost config = ResolveSshConfigHost(hostAsEntered);
     proxied = config.proxied;
-    if (!config.hostName.empty())
-        return config.hostName;
+    if (!config.hostName.empty()) return config.hostName;
     int port = 0;
     return SplitHostPort(hostAsEntered, port);
 }

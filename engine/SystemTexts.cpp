@@ -27,16 +27,14 @@ bool ParseBiosDate(const std::string& text, time_t& date) {
         return false;
     }
     std::size_t yearStart = pos;
-    if (!ReadNumber(text, pos, 4, year) || pos != text.size())
-        return false;
+    if (!ReadNumber(text, pos, 4, year) || pos != text.size()) return false;
     std::size_t digits = pos - yearStart;
     if (digits == 2) {
         year += year > 69 ? 1900 : 2000;
     } else if (digits != 4) {
         return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -57,15 +55,13 @@ SystemTexts MakeSystemTexts(const SystemInfo& info) {
     }
     texts.name = info.productName.empty() ? "Linux" : info.productName;
     texts.version = release;
-    if (!info.kernelVersion.empty())
-        texts.version += " (" + info.kernelVersion + ")";
+    if (!info.kernelVersion.empty()) texts.version += " (" + info.kernelVersion + ")";
     if (info.installTime) {
         time_t when = static_cast<time_t>(*info.installTime);
         texts.installDate =
             CValueFormat::FormatLongDate(when) + " (" + CValueFormat::FormatTime24(when) + ")";
     }
     time_t bios = 0;
-    if (ParseBiosDate(info.biosDate, bios))
-        texts.biosDate = CValueFormat::FormatLongDate(bios);
+    if (ParseBiosDate(info.biosDate, bios)) texts.biosDate = CValueFormat::FormatLongDate(bios);
     return texts;
 }

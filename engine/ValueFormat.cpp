@@ -27,8 +27,7 @@ std::string Binary(uint64_t nValue, int nDecimals, const char* const* ppszUnits)
     uint64_t nDivisor = 1;
     for (int i = 0; i < 5; ++i) {
         if (nValue < nDivisor * KIB) {
-            if (i == 0)
-                return std::to_string(nValue) + " " + ppszUnits[0];
+            if (i == 0) return std::to_string(nValue) + " " + ppszUnits[0];
             return Fixed(static_cast<double>(nValue) / static_cast<double>(nDivisor), nDecimals) +
                    " " + ppszUnits[i];
         }
@@ -65,10 +64,8 @@ std::string CValueFormat::FormatRate(uint64_t nValue) {
 }
 
 std::string CValueFormat::FormatBits(uint64_t nValue) {
-    if (nValue < 1000)
-        return std::to_string(nValue) + " bps";
-    if (nValue < 1000000)
-        return Fixed(static_cast<double>(nValue) * 0.001, 1) + " kbps";
+    if (nValue < 1000) return std::to_string(nValue) + " bps";
+    if (nValue < 1000000) return Fixed(static_cast<double>(nValue) * 0.001, 1) + " kbps";
     static constexpr Unit UNITS[] = {{1000000000ULL, 1000000ULL, "Mbps"},
                                      {1000000000000ULL, 1000000000ULL, "Gbps"},
                                      {1000000000000000ULL, 1000000000000ULL, "Tbps"}};
@@ -84,8 +81,7 @@ std::string CValueFormat::FormatGrouped(uint64_t nValue) {
     std::string strResult;
     strResult.reserve(strDigits.size() + strDigits.size() / 3);
     for (size_t i = 0; i < strDigits.size(); ++i) {
-        if (i > 0 && (strDigits.size() - i) % 3 == 0)
-            strResult += ' ';
+        if (i > 0 && (strDigits.size() - i) % 3 == 0) strResult += ' ';
         strResult += strDigits[i];
     }
     return strResult;
@@ -101,8 +97,7 @@ std::string CValueFormat::FormatElapsed(uint64_t nSeconds) {
 }
 
 std::string CValueFormat::FormatPriority(uint64_t nValue) {
-    if (nValue == 0)
-        return NOT_AVAILABLE;
+    if (nValue == 0) return NOT_AVAILABLE;
     const char* pszClass = nValue == 8 ? "Normal" : (nValue < 8 ? "Low" : "High");
     return std::string(pszClass) + " (" + std::to_string(nValue) + ")";
 }
@@ -129,8 +124,7 @@ uint64_t CValueFormat::NetPercent(uint64_t nBytesPerSec, uint64_t nLinkBitsPerSe
     uint64_t nCapacity = nLinkBitsPerSec >> 3;
     // An adapter that reports no bandwidth (below 8 bit/s, often "unknown") shows 0 %
     // rather than dividing by zero; the rate text itself stays meaningful.
-    if (nCapacity == 0)
-        return 0;
+    if (nCapacity == 0) return 0;
     return nBytesPerSec * 100 / nCapacity;
 }
 
@@ -163,8 +157,7 @@ std::string CValueFormat::FormatAverageLabel(int64_t nSecondsSinceReset) {
 
 std::string CValueFormat::FormatLongDate(time_t tTime) {
     std::tm tmLocal{};
-    if (!LocalTime(tTime, tmLocal))
-        return std::string();
+    if (!LocalTime(tTime, tmLocal)) return std::string();
     char szBuf[64];
     std::snprintf(szBuf, sizeof(szBuf), "%s, %s %d, %d", WEEKDAYS[tmLocal.tm_wday],
                   MONTHS[tmLocal.tm_mon], tmLocal.tm_mday, tmLocal.tm_year + 1900);
@@ -173,8 +166,7 @@ std::string CValueFormat::FormatLongDate(time_t tTime) {
 
 std::string CValueFormat::FormatTime24(time_t tTime) {
     std::tm tmLocal{};
-    if (!LocalTime(tTime, tmLocal))
-        return std::string();
+    if (!LocalTime(tTime, tmLocal)) return std::string();
     char szBuf[32];
     std::snprintf(szBuf, sizeof(szBuf), "%02d:%02d:%02d", tmLocal.tm_hour, tmLocal.tm_min,
                   tmLocal.tm_sec);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "platform/machine/ProcText.h"
 
@@ -56,6 +57,14 @@ bool AllDigits(const char* name) {
 }
 
 }  // namespace
+
+LocalMachineSource::~LocalMachineSource() {
+    for (int fd : m_keptFds) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
 
 LocalMachineSource::LocalMachineSource(std::string root)
     : m_strRoot(std::move(root)), m_buffer(kInitialBuffer) {
@@ -115,6 +124,53 @@ bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
     return true;
 }
 
+bool LocalMachineSource::ReadKeptFile(std::size_t slot, int dirFd, const char* path,
+                                      std::string_view& text) {
+    // Generated files read again from offset 0 give fresh contents, so the machine-wide ones
+    // stay open between collects: two system calls fewer per file and pass.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int& fd = m_keptFds[slot];
+        if (fd < 0) {
+            fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0) {
+                return false;
+            }
+        }
+        std::size_t size = 0;
+        bool ok = true;
+        for (;;) {
+            if (size == m_buffer.size()) {
+                if (size >= kMaxFileBytes) {
+                    ok = false;
+                    break;
+                }
+                m_buffer.resize(std::min(size * 2, kMaxFileBytes));
+            }
+            const ssize_t n = ::pread(fd, m_buffer.data() + size, m_buffer.size() - size,
+                                      static_cast<off_t>(size));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            size += static_cast<std::size_t>(n);
+            if (size < m_buffer.size()) {
+                break;  // these files are generated whole: a short read is their end
+            }
+        }
+        if (ok && size > 0) {
+            text = std::string_view(m_buffer.data(), size);
+            return true;
+        }
+        // A descriptor that went bad is opened afresh once.
+        ::close(fd);
+        fd = -1;
+    }
+    return false;
+}
+
 bool LocalMachineSource::AddFile(RawSnapshot& out, std::string name, int dirFd, const char* path,
                                  bool singleRead) {
     std::string_view text;
@@ -150,13 +206,18 @@ bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, st
         {section::kMountinfo, "self/mountinfo"},
         {section::kNetDev, "net/dev"},
     };
-    for (const auto& file : kFiles) {
-        AddFile(out, file.section, proc.Fd(), file.path);
+    for (std::size_t i = 0; i < std::size(kFiles); ++i) {
+        std::string_view text;
+        if (ReadKeptFile(i, proc.Fd(), kFiles[i].path, text)) {
+            out.sections.insert_or_assign(kFiles[i].section, std::string(text));
+        }
     }
     out.sections[section::kClockTicks] = SysconfLine(_SC_CLK_TCK);
     out.sections[section::kPageSize] = SysconfLine(_SC_PAGESIZE);
-    AddNetSpeeds(out);
-    AddStatvfs(out);
+    if (fields.slowFigures) {
+        AddNetSpeeds(out);
+        AddStatvfs(out);
+    }
 
     m_pids.clear();
     std::string pids;

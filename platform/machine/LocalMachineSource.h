@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 class LocalMachineSource final : public IMachineSource {
 public:
     explicit LocalMachineSource(std::string root = "/");
+    ~LocalMachineSource() override;
+    LocalMachineSource(const LocalMachineSource&) = delete;
+    LocalMachineSource& operator=(const LocalMachineSource&) = delete;
 
     bool Fetch(const ProcessFields& fields, RawSnapshot& out, std::string& error) override;
     bool FetchSystemInfo(RawSnapshot& out, std::string& error) override;
@@ -29,6 +33,8 @@ private:
     // too large. singleRead: the file is generated whole (single_open files of /proc), so a
     // read that does not fill the buffer is its end.
     bool ReadFile(int dirFd, const char* path, bool singleRead, std::string_view& text);
+    // As ReadFile for the machine-wide /proc files, whose descriptors are kept in a slot.
+    bool ReadKeptFile(std::size_t slot, int dirFd, const char* path, std::string_view& text);
     // Adds the section when the file could be read.
     bool AddFile(RawSnapshot& out, std::string name, int dirFd, const char* path,
                  bool singleRead = false);
@@ -41,5 +47,6 @@ private:
     std::string m_strRoot;  // ends with '/'
     std::vector<char> m_buffer;
     std::vector<int32_t> m_pids;
+    std::array<int, 8> m_keptFds{-1, -1, -1, -1, -1, -1, -1, -1};
     std::atomic<bool> m_bCancelled{false};
 };

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -297,6 +298,9 @@ void ParseMounts(std::string_view mountinfo, std::string_view statvfs, MachineSn
         }
     }
     const auto spaces = ParseStatvfs(statvfs);
+    // Bind mounts and subvolumes show one file system at several points; it is one drive, named
+    // by its first (usually outermost) mount.
+    std::set<std::pair<uint32_t, uint32_t>> devices;
     for (const proctext::MountLine& mount : lines) {
         if (!proctext::IsBlockDeviceSource(mount.source)) {
             continue;
@@ -312,6 +316,9 @@ void ParseMounts(std::string_view mountinfo, std::string_view statvfs, MachineSn
             if (major && minor && *major <= UINT32_MAX && *minor <= UINT32_MAX) {
                 info.major = static_cast<uint32_t>(*major);
                 info.minor = static_cast<uint32_t>(*minor);
+                if (!devices.emplace(info.major, info.minor).second) {
+                    continue;
+                }
             }
         }
         if (auto space = spaces.find(mount.mountPoint); space != spaces.end()) {

@@ -54,6 +54,12 @@ struct ProcessFields {
     bool stat = false;    // name, CPU, priority, elapsed, threads, faults, resident memory
     bool status = false;  // peak resident memory, private committed memory
     bool io = false;      // bytes read and written
+    // The figures that change slowly and cost more to read: the free space of the mounts (the
+    // statvfs section, a process start on a remote machine) and the link speeds of the
+    // interfaces (the netspeed section, a file per interface). Callers that can live with a
+    // slightly older figure ask for them only now and then.
+    bool slowFigures = true;
+    // Any per-process file.
     bool Any() const { return stat || status || io; }
 };
 

@@ -7,8 +7,12 @@
 namespace {
 
 // The remote loop, one line long and free of single quotes and '!' so that any login shell
-// (csh included) passes it to bash unchanged. Per snapshot it forks once, for the stat -f of
-// the block-device mounts; everything else is read with bash built-ins (read, mapfile, globs).
+// (csh included) passes it to bash unchanged. A snapshot that asks for the slow figures ('f':
+// free space and link speeds) forks once, for the stat -f of the block-device mounts;
+// everything else is read with bash built-ins
+// (read, mapfile, globs). Each answer is built in B and written at once, so it travels in as
+// few SSH packets as possible. The greeting line before the loop lets the reader skip whatever
+// the login shell printed first.
 // LC_ALL=C makes ${#v} count bytes and keeps names of any bytes intact; stderr is dropped so
 // that files vanishing mid-read cannot fill a channel nobody reads.
 //   sf NAME FILE  answers a file as a section (nothing when it is unreadable or empty)
@@ -18,24 +22,25 @@ namespace {
 constexpr const char* kScript =
     R"sh(export LC_ALL=C; exec 2>/dev/null; shopt -s nullglob dotglob; printf -v N "\n"; )sh"
     R"sh(T=$(getconf CLK_TCK)$N; P=$(getconf PAGESIZE)$N; )sh"
-    R"sh(sf() { v=; IFS= read -r -d "" v < "$2"; )sh"
-    R"sh([[ -n $v ]] && printf "@@ %s %d\n%s\n" "$1" ${#v} "$v"; }; )sh"
-    R"sh(sv() { printf "@@ %s %d\n%s\n" "$1" ${#2} "$2"; }; )sh"
+    R"sh(sf() { v=; IFS= read -r -d "" v < "$2"; [[ -n $v ]] && B+="@@ $1 ${#v}$N$v$N"; }; )sh"
+    R"sh(sv() { B+="@@ $1 ${#2}$N$2$N"; }; )sh"
     R"sh(snap() { )sh"
     R"sh(sf stat /proc/stat; sf meminfo /proc/meminfo; sf vmstat /proc/vmstat; )sh"
     R"sh(sf uptime /proc/uptime; sf loadavg /proc/loadavg; sf diskstats /proc/diskstats; )sh"
     R"sh(sf mountinfo /proc/self/mountinfo; sf netdev /proc/net/dev; )sh"
     R"sh(sv clk_tck "$T"; sv pagesize "$P"; )sh"
-    R"sh(o=; for x in /sys/class/net/*/speed; do n=${x%/speed}; n=${n##*/}; v=; )sh"
-    R"sh(IFS= read -r v < "$x"; o+="$n ${v:--1}$N"; done; sv netspeed "$o"; )sh"
+    R"sh(if [[ $1 == *f* ]]; then o=; for x in /sys/class/net/*/speed; do n=${x%/speed}; )sh"
+    R"sh(n=${n##*/}; v=; IFS= read -r v < "$x"; o+="$n ${v:--1}$N"; done; sv netspeed "$o"; fi; )sh"
     R"sh(m=(); k=(); mapfile -t L < /proc/self/mountinfo; )sh"
     R"sh(for l in "${L[@]}"; do r=${l#* - }; r=${r#* }; [[ $r == /dev/* ]] || continue; )sh"
     R"sh(e=${l#* * * * }; e=${e%% *}; k+=("$e"); printf -v d "${e//"%"/%%}"; m+=("$d"); done; )sh"
-    R"sh(o=; w=1; if (( ${#m[@]} )); then R=$(stat -f -c "%S %b %f %a" -- "${m[@]}"); )sh"
+    R"sh(o=; w=0; if [[ $1 == *f* ]]; then w=1; )sh"
+    R"sh(if (( ${#m[@]} )); then R=$(stat -f -c "%S %b %f %a" -- "${m[@]}"); )sh"
     R"sh(mapfile -t L <<< "$R"; w=0; if [[ -n $R ]] && (( ${#L[@]} == ${#m[@]} )); then w=1; )sh"
-    R"sh(for ((j = 0; j < ${#m[@]}; j++)); do o+="${k[j]} ${L[j]}$N"; done; fi; fi; )sh"
+    R"sh(for ((j = 0; j < ${#m[@]}; j++)); do o+="${k[j]} ${L[j]}$N"; done; fi; fi; fi; )sh"
     R"sh((( w )) && sv statvfs "$o"; )sh"
-    R"sh(p=(/proc/[0-9]*); o=; for x in "${p[@]}"; do o+="${x#/proc/}$N"; done; sv pids "$o"; )sh"
+    R"sh(p=(/proc/[0-9]*); q=("${p[@]#/proc/}" ""); IFS=$N; o="${q[*]}"; unset IFS; )sh"
+    R"sh(sv pids "$o"; )sh"
     R"sh(case $1 in *[sti]*) for x in "${p[@]}"; do n=${x#/proc/}; )sh"
     R"sh(sf "pstat/$n" "$x/stat" || continue; [[ $1 == *t* ]] && sf "pstatus/$n" "$x/status"; )sh"
     R"sh([[ $1 == *i* ]] && sf "pio/$n" "$x/io"; done;; esac; }; )sh"
@@ -45,8 +50,9 @@ constexpr const char* kScript =
     R"sh(b=$(stat -c %W /); [[ $b == [1-9]* ]] || b=$(stat -c %Z /etc/machine-id); )sh"
     R"sh([[ $b == [1-9]* ]] && b+=$N || b=; sv root_birth "$b"; )sh"
     R"sh(sv clk_tck "$T"; sv pagesize "$P"; }; )sh"
-    R"sh(while IFS= read -r q; do case $q in "S "*) snap "${q#S }";; I) info;; esac; )sh"
-    R"sh(printf "@@END\n"; done)sh";
+    R"sh(printf "%s\n" "@@ORVANE 1"; )sh"
+    R"sh(while IFS= read -r q; do B=; case $q in "S "*) snap "${q#S }";; I) info;; esac; )sh"
+    R"sh(printf "%s@@END\n" "$B"; done)sh";
 
 constexpr std::size_t kMaxHeaderBytes = 256;
 
@@ -82,7 +88,10 @@ std::string SnapshotRequestLine(const ProcessFields& fields) {
     if (fields.io) {
         line += 'i';
     }
-    if (!fields.Any()) {
+    if (fields.slowFigures) {
+        line += 'f';
+    }
+    if (line.size() == 2) {
         line += '-';
     }
     return line + "\n";
@@ -114,7 +123,29 @@ ResponseReader::State ResponseReader::Feed(const char* data, std::size_t size) {
     return m_state = Parse();
 }
 
+// The remote loop's first line; see the script.
+constexpr std::string_view kGreeting = "@@ORVANE 1\n";
+
+bool ResponseReader::SkipToGreeting() {
+    for (std::size_t pos = m_strBuffer.find(kGreeting, m_nParsed); pos != std::string::npos;
+         pos = m_strBuffer.find(kGreeting, pos + 1)) {
+        if (pos == 0 || m_strBuffer[pos - 1] == '\n') {
+            m_nParsed = pos + kGreeting.size();
+            m_bAwaitGreeting = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 ResponseReader::State ResponseReader::Parse() {
+    if (m_bAwaitGreeting && !SkipToGreeting()) {
+        if (m_strBuffer.size() > kMaxGreetingNoise) {
+            return Fail("the remote loop did not start (no greeting in the first " +
+                        std::to_string(kMaxGreetingNoise) + " bytes)");
+        }
+        return State::NeedMore;
+    }
     for (;;) {
         std::string_view rest(m_strBuffer);
         rest.remove_prefix(m_nParsed);

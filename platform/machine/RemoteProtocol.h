@@ -26,6 +26,11 @@ public:
     enum class State { NeedMore, Complete, Malformed };
     static constexpr std::size_t kMaxResponseBytes = 64u << 20;
 
+    // For a stream from the start of the remote loop: everything up to its greeting line
+    // (whatever the login shell printed first, at most kMaxGreetingNoise bytes) is skipped.
+    void ExpectGreeting() { m_bAwaitGreeting = true; }
+    static constexpr std::size_t kMaxGreetingNoise = 64u << 10;
+
     State Feed(const char* data, std::size_t size);
     State GetState() const { return m_state; }
     // The sections of a complete answer; resets the reader for the next one (bytes fed past
@@ -37,11 +42,13 @@ public:
 private:
     State Parse();
     State Fail(std::string reason);
+    bool SkipToGreeting();
 
     std::string m_strBuffer;
     std::size_t m_nParsed = 0;       // bytes of m_strBuffer already taken apart
     std::size_t m_nAnswerBytes = 0;  // bytes of the current answer taken apart
     bool m_bInBody = false;          // a section header was read, its body is awaited
+    bool m_bAwaitGreeting = false;
     std::string m_strSection;
     std::size_t m_nSectionBytes = 0;
     RawSnapshot m_snapshot;

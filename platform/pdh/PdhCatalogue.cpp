@@ -54,8 +54,7 @@ uint64_t PerSecond(uint64_t delta, double seconds) {
 }
 
 uint64_t Percent(uint64_t part, uint64_t whole) {
-    if (whole == 0)
-        return 0;
+    if (whole == 0) return 0;
     long double v = static_cast<long double>(part) * 100.0L / static_cast<long double>(whole);
     return std::min<uint64_t>(100, static_cast<uint64_t>(v + 0.5L));
 }
@@ -73,8 +72,7 @@ const ProcessSample* FindProcess(const MachineSnapshot& s, const std::string& in
     }
     std::vector<const ProcessSample*> matches;
     for (const ProcessSample& p : s.processList) {
-        if (p.name == name)
-            matches.push_back(&p);
+        if (p.name == name) matches.push_back(&p);
     }
     std::sort(matches.begin(), matches.end(),
               [](const ProcessSample* a, const ProcessSample* b) { return a->pid < b->pid; });
@@ -82,19 +80,16 @@ const ProcessSample* FindProcess(const MachineSnapshot& s, const std::string& in
 }
 
 const ProcessSample* FindPid(const MachineSnapshot* s, int32_t pid) {
-    if (!s)
-        return nullptr;
+    if (!s) return nullptr;
     for (const ProcessSample& p : s->processList) {
-        if (p.pid == pid)
-            return &p;
+        if (p.pid == pid) return &p;
     }
     return nullptr;
 }
 
 const DiskCounters* FindDisk(const MachineSnapshot& s, uint32_t major, uint32_t minor) {
     for (const DiskCounters& d : s.disks) {
-        if (d.major == major && d.minor == minor)
-            return &d;
+        if (d.major == major && d.minor == minor) return &d;
     }
     return nullptr;
 }
@@ -105,8 +100,7 @@ std::optional<DiskCounters> DiskActivity(const MachineSnapshot& s, uint32_t obje
     DiskCounters sum;
     bool found = false;
     auto add = [&](const DiskCounters* d) {
-        if (!d)
-            return;
+        if (!d) return;
         sum.sectorsRead += d->sectorsRead;
         sum.sectorsWritten += d->sectorsWritten;
         sum.msReading += d->msReading;
@@ -127,8 +121,7 @@ std::optional<DiskCounters> DiskActivity(const MachineSnapshot& s, uint32_t obje
             }
         }
     }
-    if (!found)
-        return std::nullopt;
+    if (!found) return std::nullopt;
     return sum;
 }
 
@@ -147,18 +140,14 @@ PDH_STATUS DiskValue(const PdhCounterPath& path, const MachineSnapshot& cur,
                 }
             }
         }
-        if (!found)
-            return PDH_CSTATUS_NO_INSTANCE;
-        if (!hasSpace)
-            return PDH_NO_DATA;
+        if (!found) return PDH_CSTATUS_NO_INSTANCE;
+        if (!hasSpace) return PDH_NO_DATA;
         value = path.counter == 410 ? availBytes >> 20 : Percent(availBytes, totalBytes);
         return PDH_CSTATUS_VALID_DATA;
     }
     auto now = DiskActivity(cur, path.object, path.instance);
-    if (!now)
-        return PDH_CSTATUS_NO_INSTANCE;
-    if (!prev)
-        return PDH_INVALID_DATA;
+    if (!now) return PDH_CSTATUS_NO_INSTANCE;
+    if (!prev) return PDH_INVALID_DATA;
     DiskCounters before = DiskActivity(*prev, path.object, path.instance).value_or(*now);
     switch (path.counter) {
         case 220:
@@ -197,17 +186,14 @@ PDH_STATUS NetValue(const PdhCounterPath& path, const MachineSnapshot& cur,
         return found;
     };
     NetCounters now;
-    if (!collect(cur, now))
-        return PDH_CSTATUS_NO_INSTANCE;
+    if (!collect(cur, now)) return PDH_CSTATUS_NO_INSTANCE;
     if (path.counter == 520) {
         value = now.speedMbps > 0 ? static_cast<uint64_t>(now.speedMbps) * 1000000u : 0;
         return PDH_CSTATUS_VALID_DATA;
     }
-    if (!prev)
-        return PDH_INVALID_DATA;
+    if (!prev) return PDH_INVALID_DATA;
     NetCounters before;
-    if (!collect(*prev, before))
-        before = now;
+    if (!collect(*prev, before)) before = now;
     uint64_t delta = path.counter == 264 ? Delta(now.rxBytes, before.rxBytes)
                                          : Delta(now.txBytes, before.txBytes);
     value = PerSecond(delta, seconds);
@@ -218,8 +204,7 @@ PDH_STATUS ProcessValue(const PdhCounterPath& path, const MachineSnapshot& cur,
                         const MachineSnapshot* prev, double seconds, uint64_t& value) {
     const ProcessSample* p = FindProcess(cur, path.instance);
     // Typically a process that ended since the names were listed.
-    if (!p)
-        return PDH_INVALID_DATA;
+    if (!p) return PDH_INVALID_DATA;
     const ProcessSample* before = FindPid(prev, p->pid);
     // A process new since the previous snapshot, or one read then without this file, has no
     // rate yet.
@@ -227,20 +212,17 @@ PDH_STATUS ProcessValue(const PdhCounterPath& path, const MachineSnapshot& cur,
     const ProcessSample* beforeIo = before && before->hasIo ? before : nullptr;
     switch (path.counter) {
         case 682:
-            if (!p->hasStat)
-                return PDH_INVALID_DATA;
+            if (!p->hasStat) return PDH_INVALID_DATA;
             value = BasePriorityOf(p->nice, p->policy);
             break;
         case 6:
-            if (!p->hasStat)
-                return PDH_INVALID_DATA;
+            if (!p->hasStat) return PDH_INVALID_DATA;
             value = beforeStat ? Percent(Delta(p->cpuTicks, beforeStat->cpuTicks),
                                          static_cast<uint64_t>(seconds * cur.clockTicks))
                                : 0;
             break;
         case 684: {
-            if (!p->hasStat)
-                return PDH_INVALID_DATA;
+            if (!p->hasStat) return PDH_INVALID_DATA;
             double started = static_cast<double>(p->startTicks) / cur.clockTicks;
             value = cur.uptimeSeconds > started ? static_cast<uint64_t>(cur.uptimeSeconds - started)
                                                 : 0;
@@ -249,10 +231,8 @@ PDH_STATUS ProcessValue(const PdhCounterPath& path, const MachineSnapshot& cur,
         case 1420:
         case 1422:
         case 1424:
-            if (!p->hasIo)
-                return PDH_INVALID_DATA;
-            if (!beforeIo)
-                break;
+            if (!p->hasIo) return PDH_INVALID_DATA;
+            if (!beforeIo) break;
             if (path.counter == 1420) {
                 value = PerSecond(Delta(p->ioReadBytes, beforeIo->ioReadBytes), seconds);
             } else if (path.counter == 1422) {
@@ -264,32 +244,26 @@ PDH_STATUS ProcessValue(const PdhCounterPath& path, const MachineSnapshot& cur,
             }
             break;
         case 180:
-            if (!p->hasStat)
-                return PDH_INVALID_DATA;
+            if (!p->hasStat) return PDH_INVALID_DATA;
             value = p->rssPages * cur.pageSize;
             break;
         case 178:
-            if (!p->hasStatus)
-                return PDH_INVALID_DATA;
+            if (!p->hasStatus) return PDH_INVALID_DATA;
             value = p->peakRssKb * 1024;
             break;
         case 184:
-            if (!p->hasStatus)
-                return PDH_INVALID_DATA;
+            if (!p->hasStatus) return PDH_INVALID_DATA;
             value = p->privateKb * 1024;
             break;
         case 28:
-            if (!p->hasStat)
-                return PDH_INVALID_DATA;
-            if (beforeStat)
-                value = PerSecond(Delta(p->faults, beforeStat->faults), seconds);
+            if (!p->hasStat) return PDH_INVALID_DATA;
+            if (beforeStat) value = PerSecond(Delta(p->faults, beforeStat->faults), seconds);
             break;
         case 784:
             value = static_cast<uint64_t>(p->pid);
             break;
         case 680:
-            if (!p->hasStat)
-                return PDH_INVALID_DATA;
+            if (!p->hasStat) return PDH_INVALID_DATA;
             value = p->threads;
             break;
         default:
@@ -319,41 +293,35 @@ const std::vector<PdhObjectDef>& PdhObjects() {
 
 const PdhObjectDef* FindPdhObject(uint32_t index) {
     for (const auto& o : PdhObjects()) {
-        if (o.index == index)
-            return &o;
+        if (o.index == index) return &o;
     }
     return nullptr;
 }
 
 const PdhObjectDef* FindPdhObjectByName(const std::string& name) {
     for (const auto& o : PdhObjects()) {
-        if (name == o.name)
-            return &o;
+        if (name == o.name) return &o;
     }
     return nullptr;
 }
 
 const PdhCounterDef* FindPdhCounter(uint32_t index) {
     for (const auto& c : Counters()) {
-        if (c.index == index)
-            return &c;
+        if (c.index == index) return &c;
     }
     return nullptr;
 }
 
 const PdhCounterDef* FindPdhCounterByName(const std::string& name) {
     for (const auto& c : Counters()) {
-        if (name == c.name)
-            return &c;
+        if (name == c.name) return &c;
     }
     return nullptr;
 }
 
 std::optional<std::string> PdhNameOfIndex(uint32_t index) {
-    if (const PdhObjectDef* o = FindPdhObject(index))
-        return std::string(o->name);
-    if (const PdhCounterDef* c = FindPdhCounter(index))
-        return std::string(c->name);
+    if (const PdhObjectDef* o = FindPdhObject(index)) return std::string(o->name);
+    if (const PdhCounterDef* c = FindPdhCounter(index)) return std::string(c->name);
     return std::nullopt;
 }
 
@@ -372,8 +340,7 @@ std::vector<std::string> PdhInstanceNames(const PdhObjectDef& object, const Mach
             break;
         case InstanceKind::Disk:
             for (const DiskCounters& d : s.disks) {
-                if (d.wholeDisk)
-                    names.push_back(d.name);
+                if (d.wholeDisk) names.push_back(d.name);
             }
             break;
         case InstanceKind::Interface:
@@ -388,12 +355,10 @@ std::vector<std::string> PdhInstanceNames(const PdhObjectDef& object, const Mach
 }
 
 std::optional<PdhCounterPath> ParsePdhCounterPath(const std::string& path) {
-    if (path.size() < 3 || path[0] != '\\' || path[1] != '\\')
-        return std::nullopt;
+    if (path.size() < 3 || path[0] != '\\' || path[1] != '\\') return std::nullopt;
     auto machineEnd = path.find('\\', 2);
     auto counterStart = path.rfind('\\');
-    if (machineEnd == std::string::npos || counterStart <= machineEnd)
-        return std::nullopt;
+    if (machineEnd == std::string::npos || counterStart <= machineEnd) return std::nullopt;
     PdhCounterPath out;
     out.machine = path.substr(2, machineEnd - 2);
     std::string counterName = path.substr(counterStart + 1);
@@ -410,8 +375,7 @@ std::optional<PdhCounterPath> ParsePdhCounterPath(const std::string& path) {
     }
     const PdhObjectDef* object = FindPdhObjectByName(objectName);
     const PdhCounterDef* counter = FindPdhCounterByName(counterName);
-    if (!object || !counter)
-        return std::nullopt;
+    if (!object || !counter) return std::nullopt;
     out.object = object->index;
     out.counter = counter->index;
     return out;
@@ -419,18 +383,12 @@ std::optional<PdhCounterPath> ParsePdhCounterPath(const std::string& path) {
 
 uint64_t BasePriorityOf(int32_t nice, uint32_t policy) {
     constexpr uint32_t kFifo = 1, kRoundRobin = 2, kIdle = 5;
-    if (policy == kFifo || policy == kRoundRobin)
-        return 24;
-    if (policy == kIdle)
-        return 4;
-    if (nice <= -15)
-        return 13;
-    if (nice < 0)
-        return 10;
-    if (nice == 0)
-        return 8;
-    if (nice < 10)
-        return 6;
+    if (policy == kFifo || policy == kRoundRobin) return 24;
+    if (policy == kIdle) return 4;
+    if (nice <= -15) return 13;
+    if (nice < 0) return 10;
+    if (nice == 0) return 8;
+    if (nice < 10) return 6;
     return 4;
 }
 
@@ -439,19 +397,16 @@ PDH_STATUS ComputePdhValue(const PdhCounterPath& path, const MachineSnapshot& cu
     value = 0;
     const PdhObjectDef* object = FindPdhObject(path.object);
     const PdhCounterDef* counter = FindPdhCounter(path.counter);
-    if (!object || !counter)
-        return PDH_CSTATUS_NO_COUNTER;
+    if (!object || !counter) return PDH_CSTATUS_NO_COUNTER;
     if (std::find(object->counters.begin(), object->counters.end(), path.counter) ==
         object->counters.end()) {
         return PDH_CSTATUS_NO_COUNTER;
     }
     double seconds = 0;
     if (counter->rate) {
-        if (!prev)
-            return PDH_INVALID_DATA;
+        if (!prev) return PDH_INVALID_DATA;
         seconds = cur.uptimeSeconds - prev->uptimeSeconds;
-        if (seconds <= 0)
-            return PDH_CALC_NEGATIVE_TIMEBASE;
+        if (seconds <= 0) return PDH_CALC_NEGATIVE_TIMEBASE;
     }
     switch (path.object) {
         case kSystem:
@@ -467,24 +422,20 @@ PDH_STATUS ComputePdhValue(const PdhCounterPath& path, const MachineSnapshot& cu
                         : PerSecond(Delta(cur.pagesInOut, prev->pagesInOut), seconds);
             return PDH_CSTATUS_VALID_DATA;
         case kPagingFile:
-            if (path.instance != kTotal)
-                return PDH_CSTATUS_NO_INSTANCE;
+            if (path.instance != kTotal) return PDH_CSTATUS_NO_INSTANCE;
             value = Percent(cur.swapTotalBytes - std::min(cur.swapFreeBytes, cur.swapTotalBytes),
                             cur.swapTotalBytes);
             return PDH_CSTATUS_VALID_DATA;
         case kProcessor: {
             auto find = [&](const MachineSnapshot& s) -> std::optional<CpuTimes> {
-                if (path.instance == kTotal)
-                    return s.cpuAll;
+                if (path.instance == kTotal) return s.cpuAll;
                 for (const auto& cpu : s.cpus) {
-                    if (cpu.first == path.instance)
-                        return cpu.second;
+                    if (cpu.first == path.instance) return cpu.second;
                 }
                 return std::nullopt;
             };
             auto now = find(cur);
-            if (!now)
-                return PDH_CSTATUS_NO_INSTANCE;
+            if (!now) return PDH_CSTATUS_NO_INSTANCE;
             CpuTimes before = find(*prev).value_or(*now);
             value = Percent(Delta(now->busy, before.busy), Delta(now->total, before.total));
             return PDH_CSTATUS_VALID_DATA;

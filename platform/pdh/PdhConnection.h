@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,8 +60,16 @@ private:
         PdhCounterPath path;
     };
 
-    PDH_STATUS Fetch(const ProcessFields& fields);
+    PDH_STATUS Fetch(ProcessFields fields);
     ProcessFields FieldsNeeded() const;
+    bool NeedsSlowFigures() const;
+    static void CarryOverSlowFigures(const MachineSnapshot& from, MachineSnapshot& to);
+
+    static bool Covers(const ProcessFields& have, const ProcessFields& want);
+
+    static constexpr std::chrono::milliseconds kSlowFiguresMaxAge{4900};
+    // A collect this soon after the last fetch takes that snapshot.
+    static constexpr std::chrono::milliseconds kReuseWindow{250};
 
     std::string m_strMachine;
     std::shared_ptr<IMachineSource> m_source;
@@ -70,7 +79,10 @@ private:
     std::map<PDH_HQUERY, Query> m_queries;
     std::map<PDH_HCOUNTER, Counter> m_counters;
     uintptr_t m_nNextHandle = 1;
-    ProcessFields m_lastProcessFields;
+    ProcessFields m_lastProcessFields{};
+    std::chrono::steady_clock::time_point m_lastSlowFigures{};
     std::shared_ptr<const MachineSnapshot> m_latest;
+    std::chrono::steady_clock::time_point m_latestAt{};
+    ProcessFields m_latestFields{};
     uint64_t m_nGeneration = 0;
 };

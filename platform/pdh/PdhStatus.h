@@ -24,8 +24,7 @@ inline constexpr PDH_STATUS PDH_INVALID_DATA = 0xC0000BC6;
 // A status whose four top bits are zero is success. With minor errors ignored, the warnings
 // from PDH_MORE_DATA to PDH_CANNOT_SET_DEFAULT_REALTIME_DATASOURCE count as success too.
 inline bool PdhSucceeded(PDH_STATUS status, bool ignoreMinorErrors) {
-    if ((status & 0xF0000000u) == 0)
-        return true;
+    if ((status & 0xF0000000u) == 0) return true;
     return ignoreMinorErrors && status >= PDH_MORE_DATA &&
            status <= PDH_CANNOT_SET_DEFAULT_REALTIME_DATASOURCE;
 }

@@ -59,6 +59,7 @@ public:
         if (ssh_channel_request_exec(m_channel, RemoteCommand().c_str()) != SSH_OK) {
             return StartFailed(kind, error, "cannot start the remote command");
         }
+        m_reader.ExpectGreeting();
         return true;
     }
 

@@ -158,8 +158,20 @@ wait_pid_file() {
     done
 }
 
+# The account's password is known to anyone who reads this script: once the tests are done it
+# is locked, so the account cannot be used to log on to a machine whose own sshd is reachable.
+# A server stopped in the middle of a run (ORVANE_TEST_KEEP_ACCOUNT=1) leaves it as it is.
+lock_account() {
+    if [ -z "${ORVANE_TEST_KEEP_ACCOUNT:-}" ] && id "$TEST_USER" >/dev/null 2>&1; then
+        usermod -L "$TEST_USER" 2>/dev/null || passwd -l "$TEST_USER" >/dev/null 2>&1 || true
+    fi
+}
+
 case "${1:-}" in
 start) start_server ;;
-stop) stop_server ;;
+stop)
+    stop_server
+    lock_account
+    ;;
 *) die "usage: sshd.sh start|stop" ;;
 esac

@@ -55,8 +55,7 @@ protected:
     static std::string ErrorsOf(CPDH* host) {
         std::string text;
         for (const LogEntry& e : host->m_log.CopyEntries()) {
-            if (e.nLevel == LOG_ERROR)
-                text += e.strText + "\n";
+            if (e.nLevel == LOG_ERROR) text += e.strText + "\n";
         }
         return text;
     }
@@ -169,8 +168,8 @@ public:
 
 private:
     void Run(const char* verb) {
-        ShellOutput("ORVANE_TEST_STATE=" + m_state + " sh " ORVANE_SSHD_SCRIPT " " + verb +
-                    " >/dev/null 2>&1");
+        ShellOutput("ORVANE_TEST_KEEP_ACCOUNT=1 ORVANE_TEST_STATE=" + m_state +
+                    " sh " ORVANE_SSHD_SCRIPT " " + verb + " >/dev/null 2>&1");
     }
     std::string m_state;
 };

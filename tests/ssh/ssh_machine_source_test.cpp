@@ -48,8 +48,8 @@ public:
 
 private:
     void Script(const std::string& verb) {
-        ShellOutput("ORVANE_TEST_STATE=" + m_state + " sh " ORVANE_SSHD_SCRIPT " " + verb +
-                    " >/dev/null 2>&1");
+        ShellOutput("ORVANE_TEST_KEEP_ACCOUNT=1 ORVANE_TEST_STATE=" + m_state +
+                    " sh " ORVANE_SSHD_SCRIPT " " + verb + " >/dev/null 2>&1");
     }
     static std::vector<pid_t> Children(pid_t parent) {
         std::vector<pid_t> children;

@@ -27,8 +27,7 @@ int CountProcDirs() {
     int count = 0;
     DIR* dir = ::opendir("/proc");
     while (dirent* e = ::readdir(dir)) {
-        if (std::isdigit(static_cast<unsigned char>(e->d_name[0])))
-            ++count;
+        if (std::isdigit(static_cast<unsigned char>(e->d_name[0]))) ++count;
     }
     ::closedir(dir);
     return count;
@@ -129,6 +128,45 @@ TEST_F(LocalCollector, CpuLoadRisesWhileABusyLoopRuns) {
     stop = true;
     for (auto& t : spinners) t.join();
     EXPECT_GE(highest, 60u);
+}
+
+TEST_F(LocalCollector, AveragesRunSinceTheLastReset) {
+    CHostValues* host = Monitor("localhost");
+    ASSERT_TRUE(Eventually([&] { return host->GetSamples()->m_nSamples >= 2; }, 10s));
+    time_t before = host->GetSamples()->m_timeAverageStart;
+    std::this_thread::sleep_for(1100ms);
+    host->RequestResetAverages();
+    ASSERT_TRUE(Eventually([&] { return host->GetSamples()->m_nSamples == 1; }, 10s));
+    auto s = host->GetSamples();
+    EXPECT_GT(s->m_timeAverageStart, before);
+    // One pass since the reset: every average equals its current value.
+    EXPECT_EQ(s->m_nProcessesSum, s->m_nProcesses);
+    EXPECT_EQ(s->m_arrCpuLoadSum, s->m_arrCpuLoad);
+    EXPECT_EQ(host->GetAverageText(MEMUSED, 0), host->GetCurrentText(MEMUSED, 0));
+}
+
+TEST(CollectorRecord, CopyAndComparison) {
+    CHostValues a, b;
+    a.Setup("server1", "admin", "secret", true, false);
+    a.m_nReconnectDelay = 15;
+    a.SetCounterIndex(180);
+    a.EnableProcessList(true);
+    b = a;
+    EXPECT_TRUE(b == a);
+    EXPECT_EQ(b.GetPassword(), "secret");
+    EXPECT_EQ(b.m_nReconnectDelay, 15u);
+    EXPECT_EQ(b.GetProcessCounter(), 180);
+    EXPECT_TRUE(b.IsProcessListEnabled());
+    EXPECT_EQ(b.GetAddress(), "");  // the address belongs to a run, not to the record
+
+    // The stored form round-trips through Setup with the names it was made with.
+    CHostValues c;
+    c.Setup("server1", "admin", a.GetEncodedPassword(), true, true);
+    EXPECT_TRUE(c == a);
+    c.Setup("server1", "admin", "other", true, false);
+    EXPECT_FALSE(c == a);
+    c.Setup("server1", "admin", "secret", false, false);
+    EXPECT_FALSE(c == a);
 }
 
 TEST_F(LocalCollector, StopInTheSamplingWindowIsAPlainDisconnection) {
@@ -257,8 +295,7 @@ private:
 };
 
 TEST_F(LocalCollector, SentBytesRiseWhileTrafficFlows) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to create a network namespace";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to create a network namespace";
     VethToNamespace veth;
     ASSERT_TRUE(veth.Ok());
     CHostValues* host = Monitor("localhost");

@@ -216,6 +216,10 @@ TEST(MachineParser, MountTableDetails) {
          {"/a\tb\nc\\d"}},
         // An escape followed by a digit is still exactly three digits.
         {"1 0 8:1 / /disk\\0402 rw - ext4 /dev/sda1 rw\n", {"/disk 2"}},
+        // A bind mount of a file system already listed is the same drive.
+        {"1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"
+         "3 1 8:2 / /home rw - ext4 /dev/sda2 rw\n",
+         {"/", "/home"}},
         // Not block devices, or lines that do not have the form.
         {"1 0 0:5 / /dev rw - devtmpfs udev rw\n1 0 8:1 / /x rw ext4 /dev/sda1 rw\n"
          "1 0 8:1 / /y\n\n",

@@ -96,11 +96,31 @@ TEST(ResponseReader, BoundedByTheLimitAcrossSections) {
     EXPECT_EQ(reader.Feed(second.data(), second.size()), ResponseReader::State::Malformed);
 }
 
+TEST(ResponseReader, GreetingSkipsWhatCameBefore) {
+    const std::string stream =
+        "Last login: today\n@@ORVANE 1 is mentioned\n@@ORVANE 1\n@@ a 1\nx\n@@END\n";
+    for (std::size_t chunk : {std::size_t(1), std::size_t(7), stream.size()}) {
+        ResponseReader reader;
+        reader.ExpectGreeting();
+        ResponseReader::State state = ResponseReader::State::NeedMore;
+        for (std::size_t pos = 0; pos < stream.size(); pos += chunk) {
+            state = reader.Feed(stream.data() + pos, std::min(chunk, stream.size() - pos));
+        }
+        ASSERT_EQ(state, ResponseReader::State::Complete) << reader.Error();
+        EXPECT_EQ(reader.Take().sections.at("a"), "x");
+    }
+    ResponseReader silent;
+    silent.ExpectGreeting();
+    const std::string noise(ResponseReader::kMaxGreetingNoise + 1, 'n');
+    EXPECT_EQ(silent.Feed(noise.data(), noise.size()), ResponseReader::State::Malformed);
+}
+
 TEST(RemoteProtocol, RequestLines) {
     const std::pair<ProcessFields, const char*> cases[] = {
-        {{false, false, false}, "S -\n"}, {{true, false, false}, "S s\n"},
-        {{false, true, false}, "S st\n"},  // stat comes with any process file
-        {{false, false, true}, "S si\n"}, {{true, true, true}, "S sti\n"},
+        {{false, false, false, false}, "S -\n"}, {{true, false, false, false}, "S s\n"},
+        {{false, true, false, false}, "S st\n"},  // stat comes with any process file
+        {{false, false, true, false}, "S si\n"}, {{true, true, true, false}, "S sti\n"},
+        {{false, false, false, true}, "S f\n"},  {{true, true, true, true}, "S stif\n"},
     };
     for (const auto& [fields, line] : cases) {
         EXPECT_EQ(SnapshotRequestLine(fields), line);

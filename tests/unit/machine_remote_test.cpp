@@ -24,7 +24,8 @@ namespace {
 
 class RemoteShell {
 public:
-    RemoteShell() {
+    // prelude: shell commands run before the loop starts, as a login shell might.
+    explicit RemoteShell(const std::string& prelude = {}) {
         ::signal(SIGPIPE, SIG_IGN);
         int toShell[2], fromShell[2];
         if (::pipe2(toShell, O_CLOEXEC) != 0 || ::pipe2(fromShell, O_CLOEXEC) != 0) {
@@ -34,7 +35,7 @@ public:
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, toShell[0], 0);
         ::posix_spawn_file_actions_adddup2(&actions, fromShell[1], 1);
-        std::string command = RemoteCommand();
+        std::string command = prelude + RemoteCommand();
         char arg0[] = "bash", arg1[] = "-c";
         char* argv[] = {arg0, arg1, command.data(), nullptr};
         if (::posix_spawnp(&m_pid, "bash", &actions, nullptr, argv, environ) != 0) {
@@ -45,6 +46,7 @@ public:
         ::close(fromShell[1]);
         m_in = toShell[1];
         m_out = fromShell[0];
+        m_reader.ExpectGreeting();
     }
     ~RemoteShell() {
         ::close(m_in);  // the loop ends at the end of its input
@@ -159,7 +161,7 @@ TEST(RemoteScript, SnapshotMatchesTheLocalReader) {
     LocalMachineSource local;
     RawSnapshot remoteRaw, localRaw;
     std::string error;
-    ASSERT_TRUE(shell.Ask("S sti\n", remoteRaw));
+    ASSERT_TRUE(shell.Ask("S stif\n", remoteRaw));
     ASSERT_TRUE(local.Fetch({true, true, true}, localRaw, error)) << error;
     MachineSnapshot remote, here;
     ASSERT_TRUE(ParseMachineSnapshot(remoteRaw, remote, error)) << error;
@@ -214,9 +216,11 @@ TEST(RemoteScript, SystemInfoAndOtherRequests) {
 
     ASSERT_TRUE(shell.Ask("S -\n", raw));
     EXPECT_EQ(raw.sections.count("pids"), 1u);
+    EXPECT_EQ(raw.sections.count("statvfs"), 0u);  // free space only when asked for
     EXPECT_EQ(MachineSectionNames(raw).size(), raw.sections.size());  // no process files
 
-    ASSERT_TRUE(shell.Ask("S s\n", raw));
+    ASSERT_TRUE(shell.Ask("S sf\n", raw));
+    EXPECT_EQ(raw.sections.count("statvfs"), 1u);
     EXPECT_EQ(raw.sections.count("pstat/1"), 1u);
     EXPECT_EQ(raw.sections.count("pstatus/1"), 0u);
     EXPECT_EQ(raw.sections.count("pio/1"), 0u);
@@ -224,6 +228,13 @@ TEST(RemoteScript, SystemInfoAndOtherRequests) {
     // An unknown request still gets an (empty) answer, so the reader is never left waiting.
     ASSERT_TRUE(shell.Ask("what\n", raw));
     EXPECT_TRUE(raw.sections.empty());
+}
+
+TEST(RemoteScript, WhatTheLoginShellPrintsFirstIsSkipped) {
+    RemoteShell shell("printf 'Welcome!\\n@@ not a header\\n'; ");
+    RawSnapshot raw;
+    ASSERT_TRUE(shell.Ask("S -\n", raw));
+    EXPECT_EQ(raw.sections.count("stat"), 1u);
 }
 
 }  // namespace
