@@ -43,6 +43,11 @@ const std::vector<PdhCounterDef>& Counters() {
 
 const std::string kTotal = "_Total";
 
+// An instance that went away since the lists were made (an interface of a stopped container, an
+// unmounted drive, a processor taken offline). It reads as a minor error with the value 0, so
+// that with minor errors ignored the host goes on being watched instead of reconnecting.
+constexpr PDH_STATUS kInstanceGone = PDH_NO_DATA;
+
 uint64_t Delta(uint64_t current, uint64_t previous) {
     // A counter that went backwards was reset (device re-created, wrap): no movement.
     return current >= previous ? current - previous : 0;
@@ -140,13 +145,13 @@ PDH_STATUS DiskValue(const PdhCounterPath& path, const MachineSnapshot& cur,
                 }
             }
         }
-        if (!found) return PDH_CSTATUS_NO_INSTANCE;
+        if (!found) return kInstanceGone;
         if (!hasSpace) return PDH_NO_DATA;
         value = path.counter == 410 ? availBytes >> 20 : Percent(availBytes, totalBytes);
         return PDH_CSTATUS_VALID_DATA;
     }
     auto now = DiskActivity(cur, path.object, path.instance);
-    if (!now) return PDH_CSTATUS_NO_INSTANCE;
+    if (!now) return kInstanceGone;
     if (!prev) return PDH_INVALID_DATA;
     DiskCounters before = DiskActivity(*prev, path.object, path.instance).value_or(*now);
     switch (path.counter) {
@@ -186,7 +191,7 @@ PDH_STATUS NetValue(const PdhCounterPath& path, const MachineSnapshot& cur,
         return found;
     };
     NetCounters now;
-    if (!collect(cur, now)) return PDH_CSTATUS_NO_INSTANCE;
+    if (!collect(cur, now)) return kInstanceGone;
     if (path.counter == 520) {
         value = now.speedMbps > 0 ? static_cast<uint64_t>(now.speedMbps) * 1000000u : 0;
         return PDH_CSTATUS_VALID_DATA;
@@ -435,7 +440,7 @@ PDH_STATUS ComputePdhValue(const PdhCounterPath& path, const MachineSnapshot& cu
                 return std::nullopt;
             };
             auto now = find(cur);
-            if (!now) return PDH_CSTATUS_NO_INSTANCE;
+            if (!now) return kInstanceGone;
             CpuTimes before = find(*prev).value_or(*now);
             value = Percent(Delta(now->busy, before.busy), Delta(now->total, before.total));
             return PDH_CSTATUS_VALID_DATA;

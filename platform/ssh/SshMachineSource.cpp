@@ -150,6 +150,14 @@ private:
             return what + ": connection to " + host + " lost (" +
                    ssh_get_error(m_connection->Session()) + ")";
         }
+        // A command that is ending right now sends its last words and end of file a moment
+        // later: wait for them briefly, so the reason names what really happened.
+        const auto until = Clock::now() + std::chrono::seconds(1);
+        while (!ssh_channel_is_eof(m_channel) && !ssh_channel_is_closed(m_channel) &&
+               !m_connection->IsCancelled() && Clock::now() < until) {
+            ssh_channel_poll_timeout(m_channel, 100, 1);
+            KeepStderr();
+        }
         if (!ssh_channel_is_eof(m_channel) && !ssh_channel_is_closed(m_channel)) {
             return what + " to " + host + ": " + ssh_get_error(m_connection->Session());
         }

@@ -33,6 +33,16 @@ int CountProcDirs() {
     return count;
 }
 
+// The end of a host's log, to say why a wait ran out.
+std::string LastEntries(CPDH& host) {
+    auto entries = host.m_log.CopyEntries();
+    std::string text;
+    for (size_t i = entries.size() > 25 ? entries.size() - 25 : 0; i < entries.size(); ++i) {
+        text += entries[i].strText + "\n";
+    }
+    return text;
+}
+
 // A host whose destruction the test can see.
 class WatchedHost : public CHostValues {
 public:
@@ -253,7 +263,8 @@ TEST_F(LocalCollector, ProcessListFollowsTheSelectedColumn) {
         [&] {
             return host->GetSamples()->m_nProcessCounterQueried == 180 && host->m_bProcessListValid;
         },
-        10s));
+        10s))
+        << LastEntries(*host);
     s = host->GetSamples();
     uint64_t total = 0;
     for (uint64_t v : s->m_arrProcessValues) total += v;

@@ -86,7 +86,9 @@ TEST(PdhValues, ComputedFromOneOrTwoSnapshots) {
         {"\\\\m\\System\\Processes", PDH_CSTATUS_VALID_DATA, 120},
         {"\\\\m\\Processor(0)\\% Processor Time", PDH_CSTATUS_VALID_DATA, 80},
         {"\\\\m\\Processor(1)\\% Processor Time", PDH_CSTATUS_VALID_DATA, 40},
-        {"\\\\m\\Processor(7)\\% Processor Time", PDH_CSTATUS_NO_INSTANCE, 0},
+        // An instance that went away is a minor error, not a lost connection.
+        {"\\\\m\\Processor(7)\\% Processor Time", PDH_NO_DATA, 0},
+        {"\\\\m\\Network Interface(veth9)\\Bytes Sent/sec", PDH_NO_DATA, 0},
         {"\\\\m\\Memory\\Pages/sec", PDH_CSTATUS_VALID_DATA, 10},
         {"\\\\m\\Paging File(_Total)\\% Usage", PDH_CSTATUS_VALID_DATA, 75},
         {"\\\\m\\LogicalDisk(/)\\Free Megabytes", PDH_CSTATUS_VALID_DATA, 976},
