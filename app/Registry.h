@@ -45,6 +45,8 @@ public:
 
 private:
     long OpenFormatted(const char* pattern, va_list args, bool create);
+    // The open key's value in tree when it exists with that kind; sets the last result.
+    const RegValue* ReadValue(const RegistryTree& tree, const char* name, RegKind kind);
     long SetResult(long result) { return m_lResult = result; }
 
     std::optional<RegistryStore> m_store;

@@ -84,29 +84,24 @@ std::string LocalMachineSource::Path(std::string_view relative) const {
     return m_strRoot + std::string(relative);
 }
 
-bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
-                                  std::string_view& text) {
-    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
+bool LocalMachineSource::ReadOpenFile(int fd, bool singleRead, std::string_view& text) {
+    // Reads from offset 0 whatever the descriptor's position, so that a kept descriptor reads
+    // the file's fresh contents again.
     std::size_t size = 0;
-    bool ok = true;
     for (;;) {
         if (size == m_buffer.size()) {
             if (size >= kMaxFileBytes) {
-                ok = false;
-                break;
+                return false;
             }
             m_buffer.resize(std::min(size * 2, kMaxFileBytes));
         }
-        const ssize_t n = ::read(fd, m_buffer.data() + size, m_buffer.size() - size);
+        const ssize_t n =
+            ::pread(fd, m_buffer.data() + size, m_buffer.size() - size, static_cast<off_t>(size));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            ok = false;
-            break;
+            return false;
         }
         if (n == 0) {
             break;
@@ -116,12 +111,22 @@ bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
             break;
         }
     }
-    ::close(fd);
-    if (!ok || size == 0) {
+    if (size == 0) {
         return false;
     }
     text = std::string_view(m_buffer.data(), size);
     return true;
+}
+
+bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
+                                  std::string_view& text) {
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ReadOpenFile(fd, singleRead, text);
+    ::close(fd);
+    return ok;
 }
 
 bool LocalMachineSource::ReadKeptFile(std::size_t slot, int dirFd, const char* path,
@@ -136,32 +141,8 @@ bool LocalMachineSource::ReadKeptFile(std::size_t slot, int dirFd, const char* p
                 return false;
             }
         }
-        std::size_t size = 0;
-        bool ok = true;
-        for (;;) {
-            if (size == m_buffer.size()) {
-                if (size >= kMaxFileBytes) {
-                    ok = false;
-                    break;
-                }
-                m_buffer.resize(std::min(size * 2, kMaxFileBytes));
-            }
-            const ssize_t n = ::pread(fd, m_buffer.data() + size, m_buffer.size() - size,
-                                      static_cast<off_t>(size));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            size += static_cast<std::size_t>(n);
-            if (size < m_buffer.size()) {
-                break;  // these files are generated whole: a short read is their end
-            }
-        }
-        if (ok && size > 0) {
-            text = std::string_view(m_buffer.data(), size);
+        // These files are generated whole: a short read is their end.
+        if (ReadOpenFile(fd, true, text)) {
             return true;
         }
         // A descriptor that went bad is opened afresh once.

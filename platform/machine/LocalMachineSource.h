@@ -33,6 +33,7 @@ private:
     // too large. singleRead: the file is generated whole (single_open files of /proc), so a
     // read that does not fill the buffer is its end.
     bool ReadFile(int dirFd, const char* path, bool singleRead, std::string_view& text);
+    bool ReadOpenFile(int fd, bool singleRead, std::string_view& text);
     // As ReadFile for the machine-wide /proc files, whose descriptors are kept in a slot.
     bool ReadKeptFile(std::size_t slot, int dirFd, const char* path, std::string_view& text);
     // Adds the section when the file could be read.

@@ -9,6 +9,7 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "ssh/SshTestSupport.h"
+#include "support/HostsUnderTest.h"
 #include "support/StatusRecorder.h"
 
 using namespace std::chrono_literals;
@@ -20,30 +21,10 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(m_sshd.Load(error)) << error;
-        CSettings& s = AppSettings();
-        s.m_nQueryInterval = 1;
-        s.m_bIgnoreMinorErrors = 1;
-        s.m_nLoggingLevel = 3;
-        SetMachineConnector(nullptr);
-        SetUnknownHostKeyPolicy(UnknownHostKeyPolicy::Refuse);
         m_home.Write("known_hosts", m_sshd.KnownHostsLine(m_sshd.port));
     }
-    void TearDown() override {
-        for (CHostValues* host : m_hosts) {
-            if (host->m_bRunning) {
-                host->Disconnect(true);
-            } else {
-                delete host;
-            }
-        }
-        EXPECT_TRUE(CPDH::WaitForAllThreads(15s));
-        SetUnknownHostKeyPolicy(UnknownHostKeyPolicy::Refuse);
-    }
     CHostValues* NewHost(const std::string& name, bool login, const std::string& password) {
-        auto* host = new CHostValues;
-        host->Setup(name, login ? m_sshd.user : "", password, login, false);
-        m_hosts.push_back(host);
-        return host;
+        return m_hosts.New(name, login ? m_sshd.user : "", password, login);
     }
     // Runs a verification and waits for its end.
     CHostValues* Verify(const std::string& name, bool login, const std::string& password) {
@@ -52,18 +33,12 @@ protected:
         EXPECT_TRUE(Eventually([&] { return !host->m_bRunning; }, 30s));
         return host;
     }
-    static std::string ErrorsOf(CPDH* host) {
-        std::string text;
-        for (const LogEntry& e : host->m_log.CopyEntries()) {
-            if (e.nLevel == LOG_ERROR) text += e.strText + "\n";
-        }
-        return text;
-    }
+    static std::string ErrorsOf(CPDH* host) { return LogTail(*host, true); }
 
     TestSshd m_sshd;
     TestHome m_home;
     StatusRecorder m_status;
-    std::vector<CHostValues*> m_hosts;
+    HostsUnderTest m_hosts;
 };
 
 TEST_F(SshCollector, PasswordLoginSamplesTheHostAndNeverLogsThePassword) {

@@ -17,6 +17,7 @@
 #include "app/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
+#include "support/HostsUnderTest.h"
 #include "support/StatusRecorder.h"
 
 using namespace std::chrono_literals;
@@ -33,16 +34,6 @@ int CountProcDirs() {
     return count;
 }
 
-// The end of a host's log, to say why a wait ran out.
-std::string LastEntries(CPDH& host) {
-    auto entries = host.m_log.CopyEntries();
-    std::string text;
-    for (size_t i = entries.size() > 25 ? entries.size() - 25 : 0; i < entries.size(); ++i) {
-        text += entries[i].strText + "\n";
-    }
-    return text;
-}
-
 // A host whose destruction the test can see.
 class WatchedHost : public CHostValues {
 public:
@@ -55,38 +46,16 @@ private:
 
 class LocalCollector : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CSettings& s = AppSettings();
-        s.m_nQueryInterval = 1;
-        s.m_bIgnoreMinorErrors = 1;
-        s.m_nLoggingLevel = 3;
-        SetMachineConnector(nullptr);
-    }
-    void TearDown() override {
-        for (CHostValues* host : m_hosts) {
-            if (host->m_bRunning) {
-                host->Disconnect(true);
-            } else {
-                delete host;
-            }
-        }
-        EXPECT_TRUE(CPDH::WaitForAllThreads(10s));
-    }
-    CHostValues* NewHost(const std::string& name) {
-        auto* host = new CHostValues;
-        host->Setup(name, "", "", false, false);
-        m_hosts.push_back(host);
-        return host;
-    }
+    CHostValues* NewHost(const std::string& name) { return m_hosts.New(name); }
     CHostValues* Monitor(const std::string& name) {
         CHostValues* host = NewHost(name);
         host->StartThread(CM_MONITOR);
-        EXPECT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 20s)) << host->GetStatusText();
+        EXPECT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 20s)) << LogTail(*host);
         return host;
     }
 
     StatusRecorder m_status;
-    std::vector<CHostValues*> m_hosts;
+    HostsUnderTest m_hosts;
 };
 
 TEST_F(LocalCollector, ValuesAgreeWithTheMachine) {
@@ -264,7 +233,7 @@ TEST_F(LocalCollector, ProcessListFollowsTheSelectedColumn) {
             return host->GetSamples()->m_nProcessCounterQueried == 180 && host->m_bProcessListValid;
         },
         10s))
-        << LastEntries(*host);
+        << LogTail(*host);
     s = host->GetSamples();
     uint64_t total = 0;
     for (uint64_t v : s->m_arrProcessValues) total += v;
