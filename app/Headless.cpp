@@ -316,6 +316,9 @@ int RunHeadless(const std::vector<std::string>& args) {
                     break;
                 }
             }
+            if (reason.find("is not known") != std::string::npos) {
+                reason += " (--accept-new-host-keys accepts it)";
+            }
             std::fprintf(stderr, "%s %s%s%s\n", Now().c_str(), text.c_str(),
                          reason.empty() ? "" : " ", reason.c_str());
         }

@@ -42,6 +42,8 @@ bool IsLocalMachine(const std::string& hostAsEntered, const std::string& address
     int port = 0;
     SplitHostPort(hostAsEntered, port);
     if (port != 0 || login) return false;
+    // An alias whose SSH configuration names a port is an SSH server, wherever it points.
+    if (ResolveSshConfigHost(hostAsEntered).port != 22) return false;
     in_addr parsed{};
     if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
     return (ntohl(parsed.s_addr) >> 24) == 127;

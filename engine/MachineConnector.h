@@ -34,8 +34,8 @@ using MachineConnector =
 void SetMachineConnector(MachineConnector connector);
 MachineConnector GetMachineConnector();
 
-// True when a host is read directly: an address in 127.0.0.0/8, entered without port and
-// without login.
+// True when a host is read directly: an address in 127.0.0.0/8, without login and without a
+// port (neither entered nor set for it in the SSH configuration).
 bool IsLocalMachine(const std::string& hostAsEntered, const std::string& address, bool login);
 
 // What to do with an SSH host key that is not in known_hosts yet (refused unless set).

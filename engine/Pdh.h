@@ -90,7 +90,8 @@ public:
     std::atomic<int> m_nResult{0};
     std::atomic<PDH_STATUS> m_pdhStatus{0};
 
-    CActivityLog m_log;
+    // Written from const members too (the comparison traces itself).
+    mutable CActivityLog m_log;
 
 protected:
     // Thread-side steps; each returns 0 or the negative code of the failing step.

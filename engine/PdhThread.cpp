@@ -109,7 +109,7 @@ CPDH& CPDH::operator=(const CPDH& other) {
 }
 
 bool CPDH::operator==(const CPDH& other) const {
-    const_cast<CActivityLog&>(m_log).LogDebug("CPDH::operator==()");
+    m_log.LogDebug("CPDH::operator==()");
     if (this == &other) return true;
     std::scoped_lock lock(m_textMutex, other.m_textMutex);
     return m_strHost == other.m_strHost && m_strUserName == other.m_strUserName &&

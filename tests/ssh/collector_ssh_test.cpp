@@ -64,6 +64,9 @@ TEST_F(SshCollector, KeyLoginThroughAnAliasOfTheSshConfig) {
     m_home.CopyKey(m_sshd.clientKey, "id_ed25519");
     m_home.Write("config", "Host testbox\n  HostName 127.0.0.1\n  Port " +
                                std::to_string(m_sshd.port) + "\n  User " + m_sshd.user + "\n");
+    // An alias with a port is an SSH server even where it points at this machine.
+    EXPECT_FALSE(IsLocalMachine("testbox", "127.0.0.1", false));
+    EXPECT_TRUE(IsLocalMachine("localhost", "127.0.0.1", false));
     CHostValues* host = Verify("testbox", false, "");
     EXPECT_FALSE(host->m_bFailed) << ErrorsOf(host);
     EXPECT_EQ(host->GetAddress(), "127.0.0.1");

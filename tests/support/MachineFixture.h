@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/machine/LocalMachineSource.h"
 #include "support/TempDir.h"
@@ -38,4 +39,14 @@ inline RawSnapshot FixtureSystemInfo(const std::string& name) {
     ApplyFixtureSections(name, raw);
     raw.sections.erase(section::kStatvfs);
     return raw;
+}
+
+// The names of a list of items, in order, for comparing lists.
+template <typename T, typename Name>
+std::vector<std::string> NamesOf(const std::vector<T>& items, Name name) {
+    std::vector<std::string> names;
+    for (const T& item : items) {
+        names.push_back(name(item));
+    }
+    return names;
 }

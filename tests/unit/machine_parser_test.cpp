@@ -22,15 +22,6 @@ MachineSnapshot ParsedFixture(const std::string& name) {
     return Parsed(FixtureSnapshot(name));
 }
 
-template <typename T, typename Name>
-std::vector<std::string> NamesOf(const std::vector<T>& items, Name name) {
-    std::vector<std::string> names;
-    for (const T& item : items) {
-        names.push_back(name(item));
-    }
-    return names;
-}
-
 constexpr uint64_t KB = 1024;
 
 TEST(MachineParser, SystemCountersOfFixtureMachines) {

@@ -17,6 +17,7 @@
 
 #include "platform/machine/LocalMachineSource.h"
 #include "platform/machine/RemoteProtocol.h"
+#include "support/MachineFixture.h"
 
 extern char** environ;
 
@@ -127,15 +128,6 @@ private:
     pid_t m_pid = -1;
     int m_hold[2] = {-1, -1};
 };
-
-template <typename T, typename Name>
-std::vector<std::string> NamesOf(const std::vector<T>& items, Name name) {
-    std::vector<std::string> names;
-    for (const T& item : items) {
-        names.push_back(name(item));
-    }
-    return names;
-}
 
 std::set<std::string> MachineSectionNames(const RawSnapshot& raw) {
     std::set<std::string> names;
