@@ -1,0 +1,133 @@
+#include "rules/Rule.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+
+#include "engine/EngineTypes.h"
+
+namespace {
+
+constexpr uint64_t K = 1024, D = 1000;
+constexpr std::array<RuleUnit, 20> kUnits = {{
+    {"", 1},
+    {"%", 1},
+    {"B", 1},
+    {"kB", K},
+    {"MB", K* K},
+    {"GB", K* K* K},
+    {"TB", K* K* K* K},
+    {"PB", K* K* K* K* K},
+    {"B/s", 1},
+    {"kB/s", K},
+    {"MB/s", K* K},
+    {"GB/s", K* K* K},
+    {"TB/s", K* K* K* K},
+    {"PB/s", K* K* K* K* K},
+    {"bps", 1},
+    {"kbps", D},
+    {"Mbps", D* D},
+    {"Gbps", D* D* D},
+    {"Tbps", D* D* D* D},
+    {"Pbps", D* D* D* D* D},
+}};
+
+constexpr std::array<const char*, RESOURCE_VALUE_COUNT> kCounterNames = {
+    "'Load'", "'Processes'", "'Threads'",  "'Read'",    "'Write'", "'Free'",
+    "'Used'", "'Pages/s'",   "'Pagefile'", "'Receive'", "'Send'",  "'Link'",
+};
+
+}  // namespace
+
+const RuleUnit* FindRuleUnit(int32_t valueType) {
+    return valueType >= 0 && valueType < static_cast<int32_t>(kUnits.size())
+               ? &kUnits[static_cast<std::size_t>(valueType)]
+               : nullptr;
+}
+
+std::vector<int32_t> UnitsForValue(int32_t value) {
+    switch (value) {
+        case CPULOAD:
+            return {1};
+        case DISKREAD:
+        case DISKWRITE:
+        case NETRECEIVE:
+        case NETSEND:
+            return {1, 8, 9, 10, 11, 12, 13};
+        case DISKFREE:
+            return {1, 2, 3, 4, 5, 6, 7};
+        case MEMUSED:
+            return {2, 3, 4, 5, 6, 7};
+        case NETLINK:
+            return {14, 15, 16, 17, 18, 19};
+        default:
+            return {0};  // counts, and the paging file shown as "%"
+    }
+}
+
+const char* RuleCounterName(int32_t value) {
+    return value >= 0 && value < RESOURCE_VALUE_COUNT
+               ? kCounterNames[static_cast<std::size_t>(value)]
+               : "";
+}
+
+std::string NewRuleId() {
+    // One generator per thread, seeded from the system's entropy.
+    thread_local std::mt19937_64 generator{[] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }()};
+    uint64_t high = generator(), low = generator();
+    // Version 4, variant 1.
+    high = (high & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;
+    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx",
+                  static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xFFFF),
+                  static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+CRule::CRule() : m_strId(NewRuleId()) {}
+
+bool CRule::operator==(const CRule& other) const {
+    return m_strId == other.m_strId && m_nResourceKind == other.m_nResourceKind &&
+           m_nCounter == other.m_nCounter && m_nDirection == other.m_nDirection &&
+           m_nValue == other.m_nValue && m_nValueType == other.m_nValueType &&
+           m_nDuration == other.m_nDuration && m_nDurationType == other.m_nDurationType;
+}
+
+void CRule::Set(int32_t kind, int32_t counter, int32_t direction, int32_t value, int32_t valueType,
+                int32_t duration, int32_t durationType, const std::string& id) {
+    m_nResourceKind = kind;
+    m_nCounter = counter;
+    m_nDirection = direction;
+    m_nValue = value;
+    m_nValueType = valueType;
+    m_nDuration = duration;
+    m_nDurationType = durationType;
+    const RuleUnit* unit = FindRuleUnit(valueType);
+    // The value enters as unsigned 32 bits; the product wraps modulo 2^64.
+    m_nThreshold = static_cast<uint64_t>(static_cast<uint32_t>(value)) * (unit ? unit->factor : 1);
+    static constexpr int32_t kSecondsPer[] = {1, 60, 3600};
+    int32_t per = durationType >= 0 && durationType <= 2 ? kSecondsPer[durationType] : 1;
+    m_nDurationSeconds = static_cast<int32_t>(static_cast<int64_t>(duration) * per);
+    m_strId = id.empty() ? NewRuleId() : id;
+
+    static constexpr const char* kUnitWords[][2] = {
+        {"second", "seconds"}, {"minute", "minutes"}, {"hour", "hours"}};
+    const char* const* words =
+        kUnitWords[durationType >= 0 && durationType <= 2 ? durationType : 0];
+    char number[32];
+    m_strText = "Trigger when ";
+    m_strText += RuleCounterName(counter);
+    m_strText += " is ";
+    m_strText += direction == 1 ? "below" : "above";
+    std::snprintf(number, sizeof number, " %d", value);
+    m_strText += number;
+    m_strText += unit ? unit->text : "";
+    std::snprintf(number, sizeof number, " for %d ", duration);
+    m_strText += number;
+    m_strText += words[duration == 1 ? 0 : 1];
+}
