@@ -9,6 +9,7 @@ PACKAGES="
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils
   libssh-dev openssh-server openssh-client procps iproute2
+  libsndfile1-dev libpulse-dev libespeak-ng-dev espeak-ng-data
 "
 
 missing=""
