@@ -1,0 +1,166 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/mail/SmtpClient.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const int kCurleCouldntConnect = 7;
+const int kCurleOperationTimedOut = 28;
+
+// The server that tests/servers/smtp.sh started; its state folder is $ORVANE_TEST_STATE.
+struct TestSmtpd {
+    int port = 0;
+    std::string mailDir;
+
+    bool Load(std::string& error) {
+        const char* dir = ::getenv("ORVANE_TEST_STATE");
+        std::string state = dir ? dir : "/tmp/orvane-test-smtpd";
+        std::map<std::string, std::string> values;
+        std::istringstream in(ReadFileText(state + "/env"));
+        for (std::string line; std::getline(in, line);) {
+            auto eq = line.find('=');
+            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        if (values["PORT"].empty()) {
+            error = "no test SMTP server state in " + state + " (run tests/servers/smtp.sh start)";
+            return false;
+        }
+        port = std::stoi(values["PORT"]);
+        mailDir = values["MAIL_DIR"];
+        return true;
+    }
+
+    // The stored message whose envelope names `recipient`, without extension; empty if none.
+    std::string FindMessage(const std::string& recipient) const {
+        for (const auto& entry : std::filesystem::directory_iterator(mailDir)) {
+            if (entry.path().extension() != ".eml") continue;
+            std::string base = entry.path().string();
+            base.resize(base.size() - 4);
+            if (ReadFileText(base + ".rcpt").find(recipient) != std::string::npos) return base;
+        }
+        return {};
+    }
+};
+
+// A socket on 127.0.0.1 that holds a port: listening (accepted by the kernel, never answered)
+// or only bound (connections refused).
+class LocalSocket {
+public:
+    explicit LocalSocket(bool listening) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            (listening && listen(m_fd, 4) != 0) ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            ADD_FAILURE() << "cannot set up a local socket";
+            return;
+        }
+        m_port = ntohs(addr.sin_port);
+    }
+    ~LocalSocket() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    LocalSocket(const LocalSocket&) = delete;
+    LocalSocket& operator=(const LocalSocket&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+std::string UniqueTag() {
+    std::mt19937_64 engine{std::random_device{}()};
+    return std::to_string(engine());
+}
+
+SmtpRequest RequestTo(int port, const std::string& recipients) {
+    SmtpRequest r;
+    r.server = "127.0.0.1";
+    r.port = port;
+    r.message.from = {kMailSenderName, kMailSenderAddress};
+    r.message.to = ParseRecipientList(recipients);
+    r.message.subject = "Test";
+    r.message.body = "Test";
+    return r;
+}
+
+TEST(SmtpSend, MessageArrivesWhole) {
+    TestSmtpd smtpd;
+    std::string error;
+    ASSERT_TRUE(smtpd.Load(error)) << error;
+
+    const std::string tag = UniqueTag();
+    const std::string ops = "ops+" + tag + "@example.test";
+    const std::string jorg = "j+" + tag + "@example.test";
+    SmtpRequest r = RequestTo(smtpd.port, "Ops Team <" + ops + ">; J\xc3\xb6rg <" + jorg + ">,");
+    r.message.subject =
+        "\xc3\x9c"
+        "berlast on server1: CPU = 97% ? (_x_) \xe2\x82\xac" +
+        std::string(60, 'S');
+    r.message.body =
+        "Resource 'CPU #0' triggered.\r\n"
+        ".hidden line that starts with a dot\r\n"
+        ".\r\n"
+        "..two dots\r\n"
+        "cost = 5 \xe2\x82\xac, trailing space \r\n" +
+        std::string(150, 'L') + "\r\nend";
+
+    SmtpResult result = SendMail(r);
+    ASSERT_TRUE(result.Ok()) << SmtpFailureText(result, r.server, r.port) << " " << result.text;
+
+    std::string base = smtpd.FindMessage(ops);
+    ASSERT_FALSE(base.empty()) << "no stored message for " << ops;
+    EXPECT_EQ(ReadFileText(base + ".rcpt"),
+              std::string(kMailSenderAddress) + "\n" + ops + "\n" + jorg + "\n");
+    EXPECT_EQ(ReadFileText(base + ".subject"), r.message.subject);
+    EXPECT_EQ(ReadFileText(base + ".body"), r.message.body);
+    // The server removed exactly the dots that curl added.
+    std::string raw = ReadFileText(base + ".eml");
+    EXPECT_NE(raw.find("\r\n.hidden line"), std::string::npos);
+    EXPECT_NE(raw.find("\r\n.\r\n..two dots\r\n"), std::string::npos);
+}
+
+TEST(SmtpSend, ClosedPortIsAConnectFailure) {
+    LocalSocket closed(false);
+    SmtpRequest r = RequestTo(closed.Port(), "ops@example.test");
+    SmtpResult result = SendMail(r);
+    EXPECT_EQ(result.stage, SmtpStage::Connect);
+    EXPECT_EQ(result.curlCode, kCurleCouldntConnect);
+    EXPECT_EQ(
+        SmtpFailureText(result, "127.0.0.1", closed.Port()),
+        "Failed to connect to SMTP server (127.0.0.1:" + std::to_string(closed.Port()) + ").");
+}
+
+TEST(SmtpSend, SilentServerIsGivenUp) {
+    LocalSocket silent(true);
+    SmtpRequest r = RequestTo(silent.Port(), "ops@example.test");
+    r.timeout = std::chrono::seconds(1);
+    SmtpResult result = SendMail(r);
+    EXPECT_EQ(result.stage, SmtpStage::Connect);
+    EXPECT_EQ(result.curlCode, kCurleOperationTimedOut) << result.text;
+}
+
+TEST(SmtpSend, UnsafeAddressIsASendFailureBeforeAnyTraffic) {
+    for (const char* address : {"a@x.test>\r\nDATA", "a b@x.test", ""}) {
+        SmtpRequest r = RequestTo(1, "ok@x.test");
+        r.message.to.push_back({"", address});
+        EXPECT_EQ(SendMail(r).stage, SmtpStage::Send) << address;
+    }
+}
+
+}  // namespace

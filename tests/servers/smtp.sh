@@ -1,0 +1,93 @@
+#!/bin/sh
+# A throw-away SMTP server on 127.0.0.1 for the mail tests; needs no root.
+#
+#   smtp.sh start   starts aiosmtpd with a handler that keeps every message as files (see
+#                   smtp_store.py); writes the connection facts to <state>/env
+#   smtp.sh stop    stops that server and removes the state folder
+#
+# The state folder is $ORVANE_TEST_STATE, else /tmp/orvane-test-smtpd. <state>/env holds one
+# KEY=value per line (read it, do not source it): PORT, MAIL_DIR (the folder of messages).
+set -eu
+
+STATE=${ORVANE_TEST_STATE:-/tmp/orvane-test-smtpd}
+HERE=$(cd "$(dirname "$0")" && pwd)
+# The python3 first on PATH may be another interpreter without aiosmtpd.
+PYTHON=/usr/bin/python3
+
+die() {
+    echo "smtp.sh: $*" >&2
+    exit 1
+}
+
+# Alive and not merely a zombie waiting for its parent to reap it.
+running() {
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+stop_server() {
+    pidfile="$STATE/smtpd.pid"
+    if [ -f "$pidfile" ]; then
+        pid=$(cat "$pidfile")
+        # Only a process that writes to our own folder: the number may have been reused.
+        if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null |
+            grep -qF "$STATE/mail"; then
+            kill -TERM "$pid" 2>/dev/null || true
+            i=0
+            while running "$pid" && [ $i -lt 20 ]; do
+                sleep 0.1
+                i=$((i + 1))
+            done
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    rm -rf "$STATE"
+}
+
+port_free() {
+    [ -z "$(ss -Htln "( sport = :$1 )")" ]
+}
+
+random_port() {
+    # Below the kernel's ephemeral range, so outgoing connections never take it meanwhile.
+    echo $((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 12000))
+}
+
+start_server() {
+    "$PYTHON" -c 'import aiosmtpd' 2>/dev/null || die "aiosmtpd is missing (package python3-aiosmtpd)"
+    stop_server
+    mkdir -p "$STATE/mail"
+
+    tries=0
+    while :; do
+        tries=$((tries + 1))
+        [ $tries -le 10 ] || die "no free port found; see $STATE/smtpd.log"
+        port=$(random_port)
+        port_free "$port" || continue
+        # Its output goes to a file: CTest waits for every holder of the test's pipes.
+        PYTHONPATH="$HERE" setsid "$PYTHON" -m aiosmtpd -n -l "127.0.0.1:$port" \
+            -c smtp_store.Store "$STATE/mail" </dev/null >"$STATE/smtpd.log" 2>&1 &
+        pid=$!
+        echo "$pid" >"$STATE/smtpd.pid"
+        i=0
+        while running "$pid" && port_free "$port" && [ $i -lt 100 ]; do
+            sleep 0.1
+            i=$((i + 1))
+        done
+        # Another program may have taken the port first: then the server has ended.
+        running "$pid" && ! port_free "$port" && break
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+
+    {
+        echo "PORT=$port"
+        echo "MAIL_DIR=$STATE/mail"
+    } >"$STATE/env"
+    echo "smtp.sh: listening on 127.0.0.1:$port, messages in $STATE/mail"
+}
+
+case "${1:-}" in
+start) start_server ;;
+stop) stop_server ;;
+*) die "usage: smtp.sh start|stop" ;;
+esac
