@@ -135,6 +135,27 @@ TEST(SmtpSend, MessageArrivesWhole) {
     EXPECT_NE(raw.find("\r\n.\r\n..two dots\r\n"), std::string::npos);
 }
 
+TEST(SmtpSend, ServerRefusalsMapToTheirStage) {
+    TestSmtpd smtpd;
+    std::string error;
+    ASSERT_TRUE(smtpd.Load(error)) << error;
+    const struct {
+        const char* recipient;  // the test server fails the step this names
+        SmtpStage stage;
+        bool stored;
+    } cases[] = {
+        {"reject-rcpt", SmtpStage::Send, false},
+        {"reject-data", SmtpStage::Send, false},
+        {"fail-quit", SmtpStage::Disconnect, true},
+    };
+    for (const auto& c : cases) {
+        const std::string address = std::string(c.recipient) + "+" + UniqueTag() + "@x.test";
+        SmtpResult result = SendMail(RequestTo(smtpd.port, "ok@x.test; " + address));
+        EXPECT_EQ(result.stage, c.stage) << c.recipient << ": " << result.text;
+        EXPECT_EQ(!smtpd.FindMessage(address).empty(), c.stored) << c.recipient;
+    }
+}
+
 TEST(SmtpSend, ClosedPortIsAConnectFailure) {
     LocalSocket closed(false);
     SmtpRequest r = RequestTo(closed.Port(), "ops@example.test");

@@ -2,7 +2,8 @@
 # A throw-away SMTP server on 127.0.0.1 for the mail tests; needs no root.
 #
 #   smtp.sh start   starts aiosmtpd with a handler that keeps every message as files (see
-#                   smtp_store.py); writes the connection facts to <state>/env
+#                   smtp_store.py, which also names the recipients that make a step fail);
+#                   writes the connection facts to <state>/env
 #   smtp.sh stop    stops that server and removes the state folder
 #
 # The state folder is $ORVANE_TEST_STATE, else /tmp/orvane-test-smtpd. <state>/env holds one
