@@ -77,6 +77,24 @@ size_t LastLineLength(const std::string& s) {
     return nl == std::string::npos ? s.size() : s.size() - nl - 1;
 }
 
+// Folds before spaces so that lines stay near 78 characters; unfolding restores the text.
+std::string FoldAscii(const std::string& text, size_t firstLineUsed) {
+    std::string out;
+    size_t lineUsed = firstLineUsed;
+    for (size_t i = 0; i < text.size();) {
+        size_t next = std::min(text.find(' ', i + 1), text.size());
+        size_t len = next - i;
+        if (!out.empty() && text[i] == ' ' && lineUsed + len > 78) {
+            out += "\r\n";
+            lineUsed = 0;
+        }
+        out.append(text, i, len);
+        lineUsed += len;
+        i = next;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<MailAddress> ParseRecipientList(const std::string& text) {
@@ -153,7 +171,7 @@ std::string EncodeQuotedPrintable(const std::string& text) {
 }
 
 std::string EncodeHeaderText(const std::string& text, size_t firstLineUsed) {
-    if (IsPrintableAscii(text)) return text;
+    if (IsPrintableAscii(text)) return FoldAscii(text, firstLineUsed);
     const std::string prefix = "=?utf-8?Q?";
     const std::string suffix = "?=";
     // A later word starts a line of its own after one space: 75 + 1 keeps lines at 76.

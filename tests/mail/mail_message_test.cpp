@@ -116,6 +116,13 @@ std::string DecodeHeader(const std::string& header) {
 
 TEST(HeaderText, NonAsciiBecomesFoldedEncodedWords) {
     EXPECT_EQ(EncodeHeaderText("CPU high on server1", 9), "CPU high on server1");
+    std::string longAscii;
+    for (int i = 0; i < 40; ++i) longAscii += " word" + std::to_string(i);
+    std::string folded = EncodeHeaderText(longAscii, 9);
+    EXPECT_EQ(std::regex_replace(folded, std::regex("\r\n"), ""), longAscii);
+    EXPECT_GT(Lines(folded).size(), 3u);
+    for (const std::string& line : Lines(folded)) EXPECT_LE(line.size(), 78u) << line;
+
     EXPECT_EQ(EncodeHeaderText("\xc3\x9c"
                                "berlast auf a_b=c?",
                                9),
