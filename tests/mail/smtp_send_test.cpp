@@ -7,51 +7,19 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/mail/SmtpClient.h"
 #include "support/TempDir.h"
+#include "support/TestSmtpd.h"
 
 namespace {
 
 const int kCurleCouldntConnect = 7;
 const int kCurleOperationTimedOut = 28;
-
-// The server that tests/servers/smtp.sh started; its state folder is $ORVANE_TEST_STATE.
-struct TestSmtpd {
-    int port = 0;
-    std::string mailDir;
-
-    bool Load(std::string& error) {
-        const char* dir = ::getenv("ORVANE_TEST_STATE");
-        std::string state = dir ? dir : "/tmp/orvane-test-smtpd";
-        std::map<std::string, std::string> values;
-        std::istringstream in(ReadFileText(state + "/env"));
-        for (std::string line; std::getline(in, line);) {
-            auto eq = line.find('=');
-            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-        if (values["PORT"].empty()) {
-            error = "no test SMTP server state in " + state + " (run tests/servers/smtp.sh start)";
-            return false;
-        }
-        port = std::stoi(values["PORT"]);
-        mailDir = values["MAIL_DIR"];
-        return true;
-    }
-
-    // The stored message whose envelope names `recipient`, without extension; empty if none.
-    std::string FindMessage(const std::string& recipient) const {
-        for (const auto& entry : std::filesystem::directory_iterator(mailDir)) {
-            if (entry.path().extension() != ".eml") continue;
-            std::string base = entry.path().string();
-            base.resize(base.size() - 4);
-            if (ReadFileText(base + ".rcpt").find(recipient) != std::string::npos) return base;
-        }
-        return {};
-    }
-};
 
 // A socket on 127.0.0.1 that holds a port: listening (accepted by the kernel, never answered)
 // or only bound (connections refused).
@@ -153,6 +121,25 @@ TEST(SmtpSend, ServerRefusalsMapToTheirStage) {
         SmtpResult result = SendMail(RequestTo(smtpd.port, "ok@x.test; " + address));
         EXPECT_EQ(result.stage, c.stage) << c.recipient << ": " << result.text;
         EXPECT_EQ(!smtpd.FindMessage(address).empty(), c.stored) << c.recipient;
+    }
+}
+
+TEST(SmtpSend, ThreadsSendAtOnce) {
+    TestSmtpd smtpd;
+    std::string error;
+    ASSERT_TRUE(smtpd.Load(error)) << error;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 4; ++i) addresses.push_back("t" + UniqueTag() + "@x.test");
+    std::vector<SmtpResult> results(addresses.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        threads.emplace_back(
+            [&, i] { results[i] = SendMail(RequestTo(smtpd.port, addresses[i])); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        EXPECT_TRUE(results[i].Ok()) << results[i].text;
+        EXPECT_FALSE(smtpd.FindMessage(addresses[i]).empty()) << addresses[i];
     }
 }
 
