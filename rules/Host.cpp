@@ -1,6 +1,7 @@
 #include "rules/Host.h"
 
 #include "engine/ProcessColumns.h"
+#include "rules/RuleList.h"
 
 CHost::CHost() {
     m_log.LogDebug("CHost::CHost()");
@@ -21,6 +22,10 @@ CHost& CHost::operator=(const CHost& other) {
     m_nSelComboDisk = other.m_nSelComboDisk;
     m_nSelComboNet = other.m_nSelComboNet;
     m_nSelComboProcesses = other.m_nSelComboProcesses;
+    // Assignments that change end their evaluation; callers restart it.
+    for (CTrigger& trigger : m_arrTriggers) {
+        if (trigger.m_run) trigger.m_run->quit = true;
+    }
     m_arrTriggers = other.m_arrTriggers;
     m_notification = other.m_notification;
     return *this;
@@ -60,6 +65,8 @@ int CHost::RemoveTrigger(int kind, int index, const std::string& ruleId) {
 int CHost::RemoveTrigger(int position) {
     m_log.LogDebug("CHost::RemoveTrigger(%d)", position);
     if (position >= 0 && position < static_cast<int>(m_arrTriggers.size())) {
+        CTrigger& trigger = m_arrTriggers[static_cast<std::size_t>(position)];
+        if (trigger.m_run) trigger.m_run->quit = true;
         m_arrTriggers.erase(m_arrTriggers.begin() + position);
     }
     return 0;
@@ -83,4 +90,52 @@ bool CHost::ConnectionChanged(const CHost& other) const {
     return (otherHost != GetHost() && otherHost != GetAddress()) ||
            other.GetLogin() != GetLogin() || other.GetUserName() != GetUserName() ||
            other.GetPassword() != GetPassword();
+}
+
+void CHost::StartTriggerThreads() {
+    m_log.LogDebug("CHost::StartTriggerThreads()");
+    if (!m_bTriggersActive) return;
+    IRuleLookup* lookup = GetRuleLookup();
+    for (int i = static_cast<int>(m_arrTriggers.size()) - 1; i >= 0; --i) {
+        if (!lookup || !lookup->FindRule(m_arrTriggers[static_cast<std::size_t>(i)].m_strRuleId)) {
+            RemoveTrigger(i);
+        }
+    }
+    if (m_evaluator) m_evaluator->Stop(false);
+    std::vector<std::shared_ptr<TriggerRun>> runs;
+    for (CTrigger& trigger : m_arrTriggers) {
+        trigger.m_run = std::make_shared<TriggerRun>(trigger.m_nResourceKind,
+                                                     trigger.m_nResourceIndex, trigger.m_strRuleId);
+        runs.push_back(trigger.m_run);
+    }
+    if (!runs.empty()) m_evaluator = TriggerEvaluator::Start(this, std::move(runs));
+    m_timeCountedRun = GetQueryStart();
+    m_notification.m_nCount = 0;
+}
+
+void CHost::KillTriggerThreads(int wait) {
+    m_log.LogDebug("CHost::KillTriggerThreads()");
+    for (CTrigger& trigger : m_arrTriggers) {
+        if (trigger.m_run) trigger.m_run->quit = true;
+    }
+    if (m_evaluator) m_evaluator->Stop(wait != 0);
+}
+
+void CHost::ConnectHost() {
+    if (m_bRunning) return;
+    StartThread(CM_MONITOR);
+    StartTriggerThreads();
+}
+
+void CHost::DisconnectHost() {
+    KillTriggerThreads(0);
+    Disconnect(false);
+}
+
+void CHost::NoteCollectorRun() {
+    time_t start = GetQueryStart();
+    time_t counted = m_timeCountedRun.load();
+    if (start != counted && m_timeCountedRun.compare_exchange_strong(counted, start)) {
+        m_notification.m_nCount = 0;
+    }
 }

@@ -32,6 +32,22 @@ public:
     // user or password.
     bool ConnectionChanged(const CHost& other) const;
 
+    // Evaluates the triggers while the collector delivers data, when m_bTriggersActive is set;
+    // triggers whose rule the session no longer has are removed first. Resets the count of
+    // notified firings.
+    void StartTriggerThreads();
+    // Ends the evaluation; with wait, returns when it no longer touches this host.
+    void KillTriggerThreads(int wait);
+    // Starts the collector and the trigger evaluation when the collector is not running.
+    void ConnectHost();
+    void DisconnectHost();
+
+    // Called by the evaluation when the collector's data arrive: a run other than the one last
+    // counted (a reconnect by itself) starts the count of notified firings again.
+    void NoteCollectorRun();
+    // The host's log for threads that may outlive the host.
+    std::shared_ptr<HostLogHandle> LogHandle() const { return m_logHandle; }
+
     int32_t m_bCheckAverage = 0;
     int32_t m_nSelComboCpu = 0;
     int32_t m_nSelComboDisk = 0;
@@ -40,4 +56,9 @@ public:
     int32_t m_bTriggersActive = 0;
     std::vector<CTrigger> m_arrTriggers;
     CNotification m_notification;
+
+private:
+    std::shared_ptr<TriggerEvaluator> m_evaluator;
+    std::shared_ptr<HostLogHandle> m_logHandle = std::make_shared<HostLogHandle>(this);
+    std::atomic<time_t> m_timeCountedRun{0};
 };

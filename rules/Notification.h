@@ -1,31 +1,55 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
-// A host's notification settings (stored with the session) and, later, the data of its last
+#include "rules/NotificationEvent.h"
+#include "rules/Rule.h"
+
+class CHost;
+
+// A host's notification settings (stored with the session) and the record of its last
 // triggered event. Copying and comparing concern the four settings only.
 class CNotification {
 public:
     CNotification() = default;
     virtual ~CNotification() = default;
     CNotification(const CNotification& other) { *this = other; }
-    CNotification& operator=(const CNotification& other) {
-        m_bAudio = other.m_bAudio;
-        m_bVisual = other.m_bVisual;
-        m_bEmail = other.m_bEmail;
-        m_strEmailAddress = other.m_strEmailAddress;
-        return *this;
-    }
-    bool operator==(const CNotification& other) const {
-        return m_bAudio == other.m_bAudio && m_bVisual == other.m_bVisual &&
-               m_bEmail == other.m_bEmail && m_strEmailAddress == other.m_strEmailAddress;
-    }
+    CNotification& operator=(const CNotification& other);
+    bool operator==(const CNotification& other) const;
+
+    // Records a firing: fills and keeps the event, logs it in the host's log, and returns the
+    // copy the notifications work on.
+    NotificationEvent RecordEvent(CHost& host, const CRule& rule, int resourceIndex,
+                                  const std::string& currentValue, const std::string& averageValue);
+    // Applies the throttle (count limit, quiet hours) and starts one thread per enabled kind,
+    // each with its own copy of the event. True when notifications were started.
+    bool StartNotifications(const NotificationEvent& event, std::shared_ptr<HostLogHandle> log);
+    NotificationEvent LastEvent() const;
 
     int32_t m_bAudio = 0;
     int32_t m_bVisual = 1;
     int32_t m_bEmail = 0;
     std::string m_strEmailAddress;  // recipient list
     // Firings that passed the throttle since the trigger threads were last started.
-    uint32_t m_nCount = 0;
+    std::atomic<uint32_t> m_nCount{0};
+
+private:
+    mutable std::mutex m_eventMutex;
+    NotificationEvent m_lastEvent;
 };
+
+// Quiet hours as minutes of the day: from == to or the boundary minutes themselves are not
+// quiet; a window whose start is after its end runs across midnight.
+bool IsQuietMinute(int now, int from, int to);
+
+// The three kinds, each on a notification thread of its own.
+void RunAudioNotification(const NotificationEvent& event, HostLogHandle& log);
+void RunVisualNotification(const NotificationEvent& event, HostLogHandle& log);
+void RunEmailNotification(const NotificationEvent& event, HostLogHandle& log);
+
+// Waits until every notification thread of the process has ended (shutdown, tests).
+bool WaitForNotificationThreads(std::chrono::milliseconds timeout);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "rules/TriggerEvaluator.h"
 
 // One rule assigned to one resource instance of a host. Copying and comparing concern the
 // assignment only (kind, index, rule id); the evaluation state belongs to the running thread.
@@ -26,7 +29,12 @@ public:
         return m_nResourceKind == kind && m_nResourceIndex == index && m_strRuleId == ruleId;
     }
 
+    // 1 while this trigger is being evaluated.
+    bool IsThreadRunning() const { return m_run && m_run->running; }
+
     int32_t m_nResourceKind = 0;   // ResourceKind
     int32_t m_nResourceIndex = 0;  // 0 is the aggregate "All"
     std::string m_strRuleId;
+    // The evaluation of this assignment, while its host's rules are evaluated; not copied.
+    std::shared_ptr<TriggerRun> m_run;
 };

@@ -38,9 +38,10 @@ public:
     HostsUnderTest(const HostsUnderTest&) = delete;
     HostsUnderTest& operator=(const HostsUnderTest&) = delete;
 
-    CHostValues* New(const std::string& name, const std::string& user = {},
-                     const std::string& password = {}, bool login = false) {
-        auto* host = new CHostValues;
+    template <typename Host = CHostValues>
+    Host* New(const std::string& name, const std::string& user = {},
+              const std::string& password = {}, bool login = false) {
+        auto* host = new Host;
         host->Setup(name, user, password, login, false);
         m_hosts.push_back(host);
         return host;

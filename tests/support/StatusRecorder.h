@@ -37,8 +37,7 @@ public:
         std::lock_guard lock(m_mutex);
         std::vector<HostStatus> codes;
         for (const auto& e : m_events) {
-            if (e.host == host)
-                codes.push_back(e.code);
+            if (e.host == host) codes.push_back(e.code);
         }
         return codes;
     }
@@ -64,8 +63,7 @@ template <typename Pred>
 bool Eventually(Pred pred, std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
