@@ -20,6 +20,9 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "engine/ProcessColumns.h"
+#include "rules/Host.h"
+#include "rules/RuleList.h"
+#include "rules/RuleText.h"
 
 using namespace std::chrono_literals;
 
@@ -40,6 +43,9 @@ struct Options {
     int column = 1;  // CPU
     std::string userName;
     bool acceptNewHostKeys = false;
+    std::vector<std::pair<CRule, int>> rules;  // with the instance each watches
+    bool audio = false;
+    std::string email;  // recipient list; empty: no e-mail
 };
 
 // Status notices from the collectors, handled on the main thread.
@@ -57,6 +63,29 @@ public:
 private:
     std::mutex m_mutex;
     std::deque<std::pair<HostStatus, CPDH*>> m_events;
+};
+
+// Visual notifications as lines on the terminal: the balloon's text, and failures.
+class HeadlessNotifications : public INotificationSink {
+public:
+    void ShowBalloon(const std::string& title, const std::string& text) override {
+        std::string flat = text;
+        for (char& c : flat) {
+            if (c == '\n') c = ' ';
+        }
+        std::lock_guard lock(m_mutex);
+        std::fprintf(stdout, "** %s: %s\n", title.c_str(), flat.c_str());
+        std::fflush(stdout);
+    }
+    void FlashTray(int) override {}
+    void ShowTriggeredDialog(const NotificationEvent&) override {}
+    void ShowError(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        std::fprintf(stderr, "orvane: %s\n", text.c_str());
+    }
+
+private:
+    std::mutex m_mutex;
 };
 
 bool ParseColumn(const std::string& text, int& column) {
@@ -87,6 +116,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.average = true;
         } else if (arg == "--instances") {
             options.instances = true;
+        } else if (arg == "--rule") {
+            const std::string* v = value("--rule");
+            if (!v) return false;
+            int instance = 0;
+            std::string why;
+            auto rule = ParseRuleText(*v, instance, why);
+            if (!rule) {
+                error = "--rule '" + *v + "': " + why;
+                return false;
+            }
+            options.rules.emplace_back(*rule, instance);
+        } else if (arg == "--audio") {
+            options.audio = true;
+        } else if (arg == "--email") {
+            const std::string* v = value("--email");
+            if (!v) return false;
+            options.email = *v;
         } else if (arg == "--accept-new-host-keys") {
             options.acceptNewHostKeys = true;
         } else if (arg == "--processes") {
@@ -247,7 +293,14 @@ const char* HeadlessUsage() {
            "  --processes N          show the top N processes of the first host\n"
            "  --column NAME          process column: CPU, Memory, \"IO Total\", ... (default CPU)\n"
            "  --user NAME            log on with this user; the password is asked for\n"
-           "  --accept-new-host-keys accept and remember hosts whose SSH key is not known yet\n";
+           "  --accept-new-host-keys accept and remember hosts whose SSH key is not known yet\n"
+           "  --rule TEXT            watch a rule on every host, e.g. \"CPULOAD above 90% for 10\n"
+           "                         seconds\" or \"NETRECEIVE above 500kB/s for 1 hour on 1\"\n"
+           "                         (the instance after 'on'; 0, the default, is all of them);\n"
+           "                         a firing prints a notice, and sounds and mails as asked:\n"
+           "  --audio                play the audio notification of the settings\n"
+           "  --email LIST           mail the firing to LIST (\"a@x; Name <b@y>\") through the\n"
+           "                         SMTP server of the settings\n";
 }
 
 int RunHeadless(const std::vector<std::string>& args) {
@@ -281,9 +334,15 @@ int RunHeadless(const std::vector<std::string>& args) {
     static HeadlessSink sink;  // outlives every collector thread
     SetHostStatusSink(&sink);
 
-    std::vector<CHostValues*> hosts;
+    static CRuleList rules;  // read by the evaluation threads until they end
+    for (const auto& [rule, instance] : options.rules) rules.Put(rule);
+    SetRuleLookup(&rules);
+    static HeadlessNotifications notifications;
+    SetNotificationSink(&notifications);
+
+    std::vector<CHost*> hosts;
     for (const std::string& name : options.hosts) {
-        auto* host = new CHostValues;
+        auto* host = new CHost;
         host->Setup(name, options.userName, password, !options.userName.empty(), false);
         host->m_nReconnectDelay = (!options.once && settings.m_bReconnectFail) ? 15u : 0u;
         hosts.push_back(host);
@@ -293,7 +352,17 @@ int RunHeadless(const std::vector<std::string>& args) {
         hosts.front()->SetCounterIndex(kProcessColumns[std::size_t(options.column)].counterIndex);
         hosts.front()->EnableProcessList(true);
     }
-    for (CHostValues* host : hosts) host->StartThread(CM_MONITOR);
+    for (CHost* host : hosts) {
+        host->m_bTriggersActive = options.rules.empty() ? 0 : 1;
+        for (const auto& [rule, instance] : options.rules) {
+            host->AddTrigger(rule.m_nResourceKind, instance, rule.m_strId);
+        }
+        host->m_notification.m_bVisual = 1;
+        host->m_notification.m_bAudio = options.audio ? 1 : 0;
+        host->m_notification.m_bEmail = options.email.empty() ? 0 : 1;
+        host->m_notification.m_strEmailAddress = options.email;
+        host->ConnectHost();
+    }
 
     int status = 0;
     auto nextPrint = std::chrono::steady_clock::now() + 1s;
@@ -302,7 +371,7 @@ int RunHeadless(const std::vector<std::string>& args) {
         for (auto& [code, pdh] : sink.Take()) {
             auto it = std::find(hosts.begin(), hosts.end(), pdh);
             if (it == hosts.end() || code != HS_FAILED) continue;
-            CHostValues* host = *it;
+            CHost* host = *it;
             failed[std::size_t(it - hosts.begin())] = true;
             std::string text =
                 HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay);
@@ -350,7 +419,8 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(50ms);
     }
 
-    for (CHostValues* host : hosts) {
+    for (CHost* host : hosts) {
+        host->KillTriggerThreads(0);
         if (host->m_bRunning) {
             host->Disconnect(true);
         } else {
@@ -359,6 +429,9 @@ int RunHeadless(const std::vector<std::string>& args) {
     }
     if (!CPDH::WaitForAllThreads(5s)) {
         std::fprintf(stderr, "orvane: some hosts did not disconnect in time\n");
+    }
+    if (!WaitForNotificationThreads(10s)) {
+        std::fprintf(stderr, "orvane: a notification was still being sent\n");
     }
     SetHostStatusSink(nullptr);
     return status;

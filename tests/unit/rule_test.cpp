@@ -5,6 +5,7 @@
 
 #include "engine/EngineTypes.h"
 #include "rules/RuleList.h"
+#include "rules/RuleText.h"
 #include "rules/TriggerValue.h"
 
 namespace {
@@ -123,6 +124,47 @@ TEST(RuleList, LookupGivesCopiesWhileTheListChanges) {
     EXPECT_TRUE(list.Remove("r1"));
     EXPECT_FALSE(list.FindRule("r1"));
     EXPECT_FALSE(list.Remove("r1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuleText, CommandLineRules) {
+    struct {
+        const char* text;
+        const char* sentence;  // empty: refused
+        int instance;
+    } cases[] = {
+        {"CPULOAD above 90% for 10 seconds", "Trigger when 'Load' is above 90% for 10 seconds", 0},
+        {"netreceive above 500kB/s for 1 hour on 2",
+         "Trigger when 'Receive' is above 500kB/s for 1 hour", 2},
+        {"DISKFREE below 1 GB for 5 minutes on 1", "Trigger when 'Free' is below 1GB for 5 minutes",
+         1},
+        {"CPUPROCESSES above 400 for 0 seconds",
+         "Trigger when 'Processes' is above 400 for 0 seconds", 0},
+        {"MEMPAGEFILE above 50% for 1 minute", "Trigger when 'Pagefile' is above 50 for 1 minute",
+         0},
+        {"CPULOAD above 90kB/s for 10 seconds", "", 0},  // a unit the value does not offer
+        {"CPULOAD over 90% for 10 seconds", "", 0},
+        {"CPULOAD above -5% for 10 seconds", "", 0},
+        {"LOAD above 90% for 10 seconds", "", 0},
+        {"CPULOAD above 90% for 10 days", "", 0},
+        {"CPULOAD above 90%", "", 0},
+    };
+    for (const auto& c : cases) {
+        int instance = -1;
+        std::string error;
+        auto rule = ParseRuleText(c.text, instance, error);
+        if (*c.sentence == '\0') {
+            EXPECT_FALSE(rule) << c.text;
+            EXPECT_FALSE(error.empty()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(rule) << c.text << ": " << error;
+        EXPECT_EQ(rule->m_strText, c.sentence);
+        EXPECT_EQ(instance, c.instance) << c.text;
+    }
 }
 
 }  // namespace
