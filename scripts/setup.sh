@@ -10,7 +10,7 @@ PACKAGES="
   shared-mime-info desktop-file-utils xdg-utils
   libssh-dev openssh-server openssh-client procps iproute2
   libsndfile1-dev libpulse-dev libespeak-ng-dev espeak-ng-data
-  libcurl4-openssl-dev python3-aiosmtpd
+  libcurl4-openssl-dev python3-aiosmtpd openssl
 "
 
 missing=""

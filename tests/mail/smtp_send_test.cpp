@@ -20,6 +20,7 @@ namespace {
 
 const int kCurleCouldntConnect = 7;
 const int kCurleOperationTimedOut = 28;
+const int kCurlePeerFailedVerification = 60;
 
 // A socket on 127.0.0.1 that holds a port: listening (accepted by the kernel, never answered)
 // or only bound (connections refused).
@@ -141,6 +142,19 @@ TEST(SmtpSend, ThreadsSendAtOnce) {
         EXPECT_TRUE(results[i].Ok()) << results[i].text;
         EXPECT_FALSE(smtpd.FindMessage(addresses[i]).empty()) << addresses[i];
     }
+}
+
+// STARTTLS is taken when offered, and a certificate that does not verify ends the dialogue
+// before any mail is given away in the clear.
+TEST(SmtpSend, UntrustedStartTlsIsAConnectFailure) {
+    TestSmtpd smtpd;
+    std::string error;
+    ASSERT_TRUE(smtpd.Load(error)) << error;
+    const std::string address = "tls+" + UniqueTag() + "@x.test";
+    SmtpResult result = SendMail(RequestTo(smtpd.tlsPort, address));
+    EXPECT_EQ(result.stage, SmtpStage::Connect) << result.text;
+    EXPECT_EQ(result.curlCode, kCurlePeerFailedVerification) << result.text;
+    EXPECT_TRUE(smtpd.FindMessage(address).empty());
 }
 
 TEST(SmtpSend, ClosedPortIsAConnectFailure) {

@@ -7,7 +7,8 @@
 #   smtp.sh stop    stops that server and removes the state folder
 #
 # The state folder is $ORVANE_TEST_STATE, else /tmp/orvane-test-smtpd. <state>/env holds one
-# KEY=value per line (read it, do not source it): PORT, MAIL_DIR (the folder of messages).
+# KEY=value per line (read it, do not source it): PORT, TLS_PORT (offers STARTTLS with a
+# self-signed certificate and requires it), MAIL_DIR (the folder of messages both servers keep).
 set -eu
 
 STATE=${ORVANE_TEST_STATE:-/tmp/orvane-test-smtpd}
@@ -27,12 +28,9 @@ running() {
 }
 
 stop_server() {
-    pidfile="$STATE/smtpd.pid"
-    if [ -f "$pidfile" ]; then
-        pid=$(cat "$pidfile")
+    for pid in $(cat "$STATE"/*.pid 2>/dev/null); do
         # Only a process that writes to our own folder: the number may have been reused.
-        if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null |
-            grep -qF "$STATE/mail"; then
+        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$STATE/mail"; then
             kill -TERM "$pid" 2>/dev/null || true
             i=0
             while running "$pid" && [ $i -lt 20 ]; do
@@ -41,7 +39,7 @@ stop_server() {
             done
             kill -KILL "$pid" 2>/dev/null || true
         fi
-    fi
+    done
     rm -rf "$STATE"
 }
 
@@ -54,37 +52,55 @@ random_port() {
     echo $((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 12000))
 }
 
+# Starts one server: launch NAME PORT [aiosmtpd options]. False when it did not come up listening
+# (another program may have taken the port first).
+launch() {
+    name=$1
+    lport=$2
+    shift 2
+    # Its output goes to a file: CTest waits for every holder of the test's pipes.
+    PYTHONPATH="$HERE" setsid "$PYTHON" -m aiosmtpd -n -l "127.0.0.1:$lport" "$@" \
+        -c smtp_store.Store "$STATE/mail" </dev/null >"$STATE/$name.log" 2>&1 &
+    pid=$!
+    echo "$pid" >"$STATE/$name.pid"
+    i=0
+    while running "$pid" && port_free "$lport" && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    running "$pid" && ! port_free "$lport" && return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    rm -f "$STATE/$name.pid"
+    return 1
+}
+
 start_server() {
     "$PYTHON" -c 'import aiosmtpd' 2>/dev/null || die "aiosmtpd is missing (package python3-aiosmtpd)"
+    command -v openssl >/dev/null || die "openssl is missing (package openssl)"
     stop_server
     mkdir -p "$STATE/mail"
+    # A certificate no client trusts, for the server that offers STARTTLS.
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+        -keyout "$STATE/tls.key" -out "$STATE/tls.crt" 2>/dev/null || die "openssl req failed"
 
     tries=0
     while :; do
         tries=$((tries + 1))
-        [ $tries -le 10 ] || die "no free port found; see $STATE/smtpd.log"
+        [ $tries -le 10 ] || die "no free ports found; see $STATE/*.log"
         port=$(random_port)
-        port_free "$port" || continue
-        # Its output goes to a file: CTest waits for every holder of the test's pipes.
-        PYTHONPATH="$HERE" setsid "$PYTHON" -m aiosmtpd -n -l "127.0.0.1:$port" \
-            -c smtp_store.Store "$STATE/mail" </dev/null >"$STATE/smtpd.log" 2>&1 &
-        pid=$!
-        echo "$pid" >"$STATE/smtpd.pid"
-        i=0
-        while running "$pid" && port_free "$port" && [ $i -lt 100 ]; do
-            sleep 0.1
-            i=$((i + 1))
-        done
-        # Another program may have taken the port first: then the server has ended.
-        running "$pid" && ! port_free "$port" && break
-        kill -TERM "$pid" 2>/dev/null || true
+        tls_port=$((port + 1))
+        port_free "$port" && port_free "$tls_port" || continue
+        launch smtpd "$port" || continue
+        launch smtpd-tls "$tls_port" --tlscert "$STATE/tls.crt" --tlskey "$STATE/tls.key" && break
+        kill -TERM "$(cat "$STATE/smtpd.pid")" 2>/dev/null || true
     done
 
     {
         echo "PORT=$port"
+        echo "TLS_PORT=$tls_port"
         echo "MAIL_DIR=$STATE/mail"
     } >"$STATE/env"
-    echo "smtp.sh: listening on 127.0.0.1:$port, messages in $STATE/mail"
+    echo "smtp.sh: listening on 127.0.0.1:$port and :$tls_port (STARTTLS), messages in $STATE/mail"
 }
 
 case "${1:-}" in

@@ -10,6 +10,7 @@
 // The server that tests/servers/smtp.sh started; its state folder is $ORVANE_TEST_STATE.
 struct TestSmtpd {
     int port = 0;
+    int tlsPort = 0;  // offers STARTTLS with a self-signed certificate, and requires it
     std::string mailDir;
 
     bool Load(std::string& error) {
@@ -26,6 +27,7 @@ struct TestSmtpd {
             return false;
         }
         port = std::stoi(values["PORT"]);
+        tlsPort = std::stoi(values["TLS_PORT"]);
         mailDir = values["MAIL_DIR"];
         return true;
     }
