@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // Every collector and connect thread, so that shutdown can wait for them.
-std::mutex g_threadsMutex;
-std::condition_variable g_threadsDone;
+// Never destroyed: detached threads may still signal while the process exits.
+std::mutex& g_threadsMutex = *new std::mutex;
+std::condition_variable& g_threadsDone = *new std::condition_variable;
 int g_threads = 0;
 
 struct ThreadCount {

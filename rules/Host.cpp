@@ -10,6 +10,9 @@ CHost::CHost() {
 
 CHost::~CHost() {
     m_log.LogDebug("CHost::~CHost()");
+    // The evaluation reads this host: it must be over before the host goes.
+    if (m_evaluator) m_evaluator->Stop(true);
+    m_logHandle->Detach();
 }
 
 CHost& CHost::operator=(const CHost& other) {

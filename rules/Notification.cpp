@@ -10,8 +10,9 @@
 
 namespace {
 
-std::mutex g_threadsMutex;
-std::condition_variable g_threadsDone;
+// Never destroyed: detached threads may still signal while the process exits.
+std::mutex& g_threadsMutex = *new std::mutex;
+std::condition_variable& g_threadsDone = *new std::condition_variable;
 int g_threads = 0;
 
 void StartNotificationThread(void (*run)(const NotificationEvent&, HostLogHandle&),
