@@ -100,13 +100,13 @@ TEST_F(RuleEvaluation, ARuleThatCannotHoldNeverFires) {
 }
 
 TEST_F(RuleEvaluation, TheLimitAndQuietHoursHoldNotificationsBack) {
-    AppSettings().m_nStopNotificationsValue = 2;
+    // With the defaults (on, 5) the sixth firing after the connect is not notified.
     CRule always;
-    always.Set(RK_CPU, CPUPROCESSES, 0, 1, 0, 0, 0);  // fires every second after the first
+    always.Set(RK_CPU, CPUPROCESSES, 0, 1, 0, 0, 0);  // fires every second
     CHost* host = Watch(always);
-    ASSERT_TRUE(Eventually([&] { return Firings(*host) >= 4; }, 20s)) << LogTail(*host);
-    EXPECT_EQ(m_sink.Balloons().size(), 2u);
-    EXPECT_EQ(host->m_notification.m_nCount, 2u);
+    ASSERT_TRUE(Eventually([&] { return Firings(*host) >= 7; }, 30s)) << LogTail(*host);
+    EXPECT_EQ(m_sink.Balloons().size(), 5u);
+    EXPECT_EQ(host->m_notification.m_nCount, 5u);
 
     // Quiet hours around now: firings are recorded but nobody is disturbed.
     host->KillTriggerThreads(1);
@@ -118,7 +118,7 @@ TEST_F(RuleEvaluation, TheLimitAndQuietHoursHoldNotificationsBack) {
     int before = Firings(*host);
     host->StartTriggerThreads();
     ASSERT_TRUE(Eventually([&] { return Firings(*host) >= before + 2; }, 20s));
-    EXPECT_EQ(m_sink.Balloons().size(), 2u);
+    EXPECT_EQ(m_sink.Balloons().size(), 5u);
 }
 
 TEST_F(RuleEvaluation, DeletingTheRuleEndsItsEvaluation) {
