@@ -17,6 +17,7 @@
 #include "app/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
+#include "support/BusyProcessors.h"
 #include "support/HostsUnderTest.h"
 #include "support/StatusRecorder.h"
 
@@ -87,25 +88,14 @@ TEST_F(LocalCollector, ValuesAgreeWithTheMachine) {
 
 TEST_F(LocalCollector, CpuLoadRisesWhileABusyLoopRuns) {
     CHostValues* host = Monitor("127.0.0.1");
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> spinners;
-    for (long i = 0; i < ::sysconf(_SC_NPROCESSORS_ONLN); ++i) {
-        spinners.emplace_back([&] {
-            uint64_t n = 0;
-            while (!stop) {
-                n = n * 6364136223846793005u + 1;
-                asm volatile("" : "+r"(n));  // keep the loop from being optimised away
-            }
-        });
-    }
+    BusyProcessors busy;
     uint64_t highest = 0;
     auto end = std::chrono::steady_clock::now() + 4s;
     while (std::chrono::steady_clock::now() < end) {
         highest = std::max(highest, host->GetSamples()->m_arrCpuLoad[0]);
         std::this_thread::sleep_for(100ms);
     }
-    stop = true;
-    for (auto& t : spinners) t.join();
+    busy.Stop();
     EXPECT_GE(highest, 60u);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/machine/LocalMachineSource.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
+#include "support/BusyProcessors.h"
 #include "support/HostsUnderTest.h"
 #include "support/RecordingNotificationSink.h"
 #include "support/StatusRecorder.h"
@@ -59,24 +60,13 @@ protected:
 TEST_F(RuleEvaluation, ABusyProcessorFiresAfterTheDuration) {
     CRule rule;
     rule.Set(RK_CPU, CPULOAD, 0, 1, 1, 2, 0);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> spinners;
-    for (long i = 0; i < ::sysconf(_SC_NPROCESSORS_ONLN); ++i) {
-        spinners.emplace_back([&] {
-            uint64_t n = 0;
-            while (!stop) {
-                n = n * 6364136223846793005u + 1;
-                asm volatile("" : "+r"(n));
-            }
-        });
-    }
+    BusyProcessors busy;
     CHost* host = Watch(rule);
     ASSERT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 20s));
     auto dataAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(Eventually([&] { return !m_sink.Balloons().empty(); }, 20s)) << LogTail(*host);
     auto firedAfter = std::chrono::steady_clock::now() - dataAt;
-    stop = true;
-    for (auto& t : spinners) t.join();
+    busy.Stop();
     // More than two whole seconds of the condition holding, checked once a second.
     EXPECT_GE(firedAfter, 2s);
     EXPECT_LT(firedAfter, 8s);
