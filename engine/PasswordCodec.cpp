@@ -45,12 +45,13 @@ bool Base64Decode(const std::string& text, std::string& out) {
             ++padding;
             continue;
         }
-        if (padding) return false;  // data after padding
         const char* pos = nullptr;
         for (const char* p = kAlphabet; *p; ++p) {
             if (*p == c) pos = p;
         }
-        if (!pos) return false;
+        // Characters outside the alphabet (line breaks, spaces) are skipped.
+        if (!pos) continue;
+        if (padding) return false;  // data after padding
         acc = (acc << 6) | static_cast<uint32_t>(pos - kAlphabet);
         bits += 6;
         if (bits >= 8) {

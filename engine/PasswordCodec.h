@@ -7,6 +7,7 @@
 // being read at a glance; real protection comes from the secret store.
 std::string EncodeStoredPassword(const std::string& password, const std::string& host,
                                  const std::string& user);
-// The inverse; text that is not valid Base64 gives an empty password.
+// The inverse; characters outside the Base64 alphabet are skipped, and text that still does not
+// decode gives an empty password.
 std::string DecodeStoredPassword(const std::string& stored, const std::string& host,
                                  const std::string& user);

@@ -19,7 +19,10 @@ TEST(StoredPassword, RoundTripsAndDependsOnHostAndUser) {
     // Key = low byte of the sum of host and user bytes ('a' = 97, 'b' = 98: 195).
     EXPECT_EQ(EncodeStoredPassword("A", "a", "b"), "ggA=");  // 0x41 ^ 0xC3 = 0x82, then 0
     EXPECT_NE(DecodeStoredPassword(EncodeStoredPassword("pw", "h1", "u"), "h2", "u"), "pw");
-    EXPECT_EQ(DecodeStoredPassword("not base64!", "h", "u"), "");
+    std::string stored = EncodeStoredPassword("secret", "h", "u");
+    EXPECT_EQ(DecodeStoredPassword(stored.substr(0, 4) + "\r\n " + stored.substr(4), "h", "u"),
+              "secret");
+    EXPECT_EQ(DecodeStoredPassword("AAAA=A", "h", "u"), "");  // data after the padding
     EXPECT_EQ(DecodeStoredPassword("", "h", "u"), "");
 }
 
@@ -40,8 +43,7 @@ protected:
     void SetUp() override {
         const char* tz = getenv("TZ");
         m_hadTz = tz != nullptr;
-        if (tz)
-            m_oldTz = tz;
+        if (tz) m_oldTz = tz;
         setenv("TZ", "UTC", 1);
         tzset();
     }
