@@ -14,7 +14,7 @@ IRuleLookup* GetRuleLookup() {
     return g_ruleLookup;
 }
 
-std::optional<CRule> CRuleList::FindRule(const std::string& id) const {
+std::optional<CRule> CRuleList::LookupRule(const std::string& id) const {
     std::lock_guard lock(m_mutex);
     for (const CRule& rule : m_rules) {
         if (rule.m_strId == id) return rule;

@@ -72,7 +72,7 @@ void TriggerEvaluator::Run(CHost* host) {
 
 void TriggerEvaluator::Evaluate(CHost& host, TriggerRun& run, time_t now) {
     IRuleLookup* lookup = GetRuleLookup();
-    std::optional<CRule> rule = lookup ? lookup->FindRule(run.ruleId) : std::nullopt;
+    std::optional<CRule> rule = lookup ? lookup->LookupRule(run.ruleId) : std::nullopt;
     if (!rule) {
         // The rule was deleted: this trigger has nothing to evaluate any more.
         run.result = -3;

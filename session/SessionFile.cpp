@@ -85,10 +85,12 @@ std::string ComposeSessionDocument(const std::vector<CRule>& rules,
 
 SessionReadResult ReadSessionDocument(const std::string& text, ISessionReader& reader) {
     CXmlDocument doc;
-    if (!doc.SetText(text) || !doc.SelectNext("SESSION")) return SessionReadResult::Read;
-    if (ParseNumber(doc.GetAttribute("version")) > kSessionVersion) {
+    bool isSession = doc.SetText(text) && doc.SelectNext("SESSION");
+    if (isSession && ParseNumber(doc.GetAttribute("version")) > kSessionVersion) {
         return SessionReadResult::NewerVersion;
     }
+    if (!reader.Begin()) return SessionReadResult::Abandoned;
+    if (!isSession) return SessionReadResult::Read;
     while (doc.SelectNextChild("RULE")) {
         doc.EnterChild();
         std::string id = ReadChild(doc, "ID");

@@ -21,6 +21,9 @@ std::string ComposeSessionDocument(const std::vector<CRule>& rules,
 class ISessionReader {
 public:
     virtual ~ISessionReader() = default;
+    // Called once the file is known to be a session of a version we read, before any rule;
+    // false abandons the reading.
+    virtual bool Begin() { return true; }
     virtual void AddRule(const CRule& rule) = 0;
     // A host from its connection values (password in its stored form); returns the new host,
     // whose display choices, triggers and notification settings the reader then fills.
@@ -28,7 +31,7 @@ public:
                            const std::string& storedPassword, bool login) = 0;
 };
 
-enum class SessionReadResult { Read, NewerVersion };
+enum class SessionReadResult { Read, NewerVersion, Abandoned };
 
 // Reads a session file's text (header line included, any of CR LF, LF or CR CR LF line ends).
 // Children are looked up in document order from the last one found, so a missing child

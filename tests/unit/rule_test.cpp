@@ -114,15 +114,15 @@ TEST(RuleList, LookupGivesCopiesWhileTheListChanges) {
     CRule rule;
     rule.Set(RK_CPU, CPULOAD, 0, 90, 1, 10, 0, "r1");
     list.Put(rule);
-    auto found = list.FindRule("r1");
+    auto found = list.LookupRule("r1");
     ASSERT_TRUE(found);
     rule.Set(RK_CPU, CPULOAD, 0, 95, 1, 10, 0, "r1");
     list.Put(rule);
     EXPECT_EQ(found->m_nValue, 90);
-    EXPECT_EQ(list.FindRule("r1")->m_nValue, 95);
+    EXPECT_EQ(list.LookupRule("r1")->m_nValue, 95);
     EXPECT_EQ(list.Rules().size(), 1u);
     EXPECT_TRUE(list.Remove("r1"));
-    EXPECT_FALSE(list.FindRule("r1"));
+    EXPECT_FALSE(list.LookupRule("r1"));
     EXPECT_FALSE(list.Remove("r1"));
 }
 

@@ -1,0 +1,251 @@
+#include "session/Session.h"
+
+#include <unistd.h>
+
+#include "app/ProductInfo.h"
+#include "app/Registry.h"
+#include "app/Settings.h"
+#include "engine/EngineTypes.h"
+#include "platform/AtomicFile.h"
+#include "session/SessionFile.h"
+
+namespace {
+
+// A reader that fills a session: it closes the current session first, so a file that turns
+// out not to be readable leaves everything as it was.
+class SessionFiller : public ISessionReader {
+public:
+    explicit SessionFiller(CSession& session) : m_session(session) {}
+    bool Begin() override { return m_session.Close() == 0; }
+    void AddRule(const CRule& rule) override { m_session.AddRule(rule); }
+    CHost& AddHost(const std::string& host, const std::string& user,
+                   const std::string& storedPassword, bool login) override {
+        m_session.AddHost(host, user, storedPassword, login, true);
+        return *m_session.GetHost(m_session.GetHostCount() - 1);
+    }
+
+private:
+    CSession& m_session;
+};
+
+// Files are written with CR CR LF line ends, as earlier versions wrote them.
+std::string WithFileLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void PostListChanged() {
+    if (IHostStatusSink* sink = GetHostStatusSink()) sink->PostHostStatus(HS_LISTCHANGED, nullptr);
+}
+
+}  // namespace
+
+CSession::~CSession() {
+    std::lock_guard lock(m_mutex);
+    while (!m_hosts.empty()) RemoveHost(static_cast<int>(m_hosts.size()) - 1);
+}
+
+CSession& CSession::operator=(const CSession& other) {
+    if (this == &other) return *this;
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    while (!m_hosts.empty()) RemoveHost(static_cast<int>(m_hosts.size()) - 1);
+    for (const CHost* host : other.m_hosts) AddHost(*host);
+    m_strPath = other.m_strPath;
+    m_rules = other.m_rules;
+    return *this;
+}
+
+bool CSession::operator==(const CSession& other) const {
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    if (m_rules != other.m_rules || m_hosts.size() != other.m_hosts.size()) return false;
+    for (std::size_t i = 0; i < m_hosts.size(); ++i) {
+        if (!(*m_hosts[i] == *other.m_hosts[i])) return false;
+    }
+    return true;
+}
+
+void CSession::Error(const std::string& text) const {
+    if (m_pUi) m_pUi->ShowError(text);
+}
+
+CHost* CSession::GetHost(int index) const {
+    return index >= 0 && index < GetHostCount() ? m_hosts[static_cast<std::size_t>(index)]
+                                                : nullptr;
+}
+
+int CSession::AddHost(const CHost& source) {
+    std::lock_guard lock(m_mutex);
+    auto* host = new CHost;
+    *host = source;
+    host->m_nReconnectDelay = AppSettings().m_bReconnectFail ? 15u : 0u;
+    m_hosts.push_back(host);
+    if (m_pSnapshot) {
+        host->m_log.LogInfo("Added host '%s', user '%s'", host->GetHost().c_str(),
+                            host->GetUserName().c_str());
+    }
+    return 0;
+}
+
+int CSession::AddHost(const std::string& name, const std::string& user, const std::string& password,
+                      bool login, bool scrambled) {
+    CHost host;
+    host.Setup(name, user, password, login, scrambled);
+    return AddHost(host);
+}
+
+int CSession::RemoveHost(int index) {
+    std::lock_guard lock(m_mutex);
+    CHost* host = GetHost(index);
+    if (!host) return 0;
+    if (m_pSnapshot) {
+        host->m_log.LogInfo("Removed host '%s', user '%s'", host->GetHost().c_str(),
+                            host->GetUserName().c_str());
+    }
+    m_hosts.erase(m_hosts.begin() + index);
+    if (host->m_bRunning) {
+        // Its collector thread deletes it when it ends.
+        host->KillTriggerThreads(0);
+        host->Disconnect(true);
+    } else {
+        delete host;
+    }
+    return 0;
+}
+
+int CSession::AddRule(const CRule& rule) {
+    std::lock_guard lock(m_mutex);
+    m_rules.push_back(rule);
+    return 0;
+}
+
+int CSession::RemoveRule(int index) {
+    std::lock_guard lock(m_mutex);
+    if (index >= 0 && index < GetRuleCount()) m_rules.erase(m_rules.begin() + index);
+    return 0;
+}
+
+int CSession::FindRule(const std::string& id) const {
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < m_rules.size(); ++i) {
+        if (m_rules[i].m_strId == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<CRule> CSession::LookupRule(const std::string& id) const {
+    std::lock_guard lock(m_mutex);
+    int index = FindRule(id);
+    if (index < 0) return std::nullopt;
+    return m_rules[static_cast<std::size_t>(index)];
+}
+
+void CSession::TakeSnapshot() {
+    if (m_pSnapshot) *m_pSnapshot = *this;
+}
+
+int CSession::Close() {
+    if (IsModified() && m_pUi) {
+        ISessionUi::Answer answer = m_pUi->AskSaveChanges();
+        if (answer == ISessionUi::Answer::Cancel) return -1;
+        if (answer == ISessionUi::Answer::Yes && Save() != 0) {
+            Error("Failed to save file.");
+            return -2;
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        while (!m_hosts.empty()) RemoveHost(0);
+        m_strPath.clear();
+        m_rules.clear();
+    }
+    PostListChanged();
+    return 0;
+}
+
+int CSession::Load(const char* path) {
+    std::string file;
+    if (path) {
+        file = path;
+    } else {
+        auto chosen = m_pUi ? m_pUi->AskOpenPath() : std::nullopt;
+        if (!chosen) return -1;
+        file = *chosen;
+    }
+    if (::access(file.c_str(), R_OK) != 0) return -2;
+    auto text = ReadWholeFile(file, kMaxFileBytes);
+    if (!text) return -3;
+
+    SessionFiller filler(*this);
+    std::unique_lock lock(m_mutex);
+    switch (ReadSessionDocument(*text, filler)) {
+        case SessionReadResult::NewerVersion:
+            Error(
+                "This session file was created with a newer version of Orvane.\nDownload the "
+                "new version to open it.");
+            return -1;
+        case SessionReadResult::Abandoned:
+            return -1;
+        case SessionReadResult::Read:
+            break;
+    }
+    m_strPath = file;
+    TakeSnapshot();
+    lock.unlock();
+    PostListChanged();
+    if (AppSettings().m_bConnectOpen) {
+        for (CHost* host : m_hosts) host->ConnectHost();
+    }
+    return 0;
+}
+
+int CSession::Save() {
+    if (m_strPath.empty()) {
+        auto chosen = m_pUi ? m_pUi->AskSavePath() : std::nullopt;
+        if (!chosen) return -1;
+        m_strPath = *chosen;
+    }
+    std::string document;
+    std::string path;
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<const CHost*> hosts(m_hosts.begin(), m_hosts.end());
+        document = kSessionHeader + ComposeSessionDocument(m_rules, hosts);
+        path = m_strPath;
+    }
+    if (!WriteFileAtomically(path, WithFileLineEnds(document), kFileMode)) return -2;
+    // Only a session that reached its file counts as saved.
+    std::lock_guard lock(m_mutex);
+    TakeSnapshot();
+    return 0;
+}
+
+int CSession::SaveAs() {
+    auto chosen = m_pUi ? m_pUi->AskSavePath() : std::nullopt;
+    if (!chosen) return -1;
+    {
+        std::lock_guard lock(m_mutex);
+        m_strPath = *chosen;
+    }
+    return Save();
+}
+
+void CSession::SaveLastSession() const {
+    CRegistry reg;
+    reg.Create(HKEY_CURRENT_USER, kInfoKeyPattern, kCompanyKey, kProductName);
+    reg.WriteString("LastSession", m_strPath);
+    reg.Close();
+}
+
+int CSession::OpenLastSession() {
+    CRegistry reg;
+    std::string path;
+    reg.Create(HKEY_CURRENT_USER, kInfoKeyPattern, kCompanyKey, kProductName);
+    reg.ReadString("LastSession", path, "");
+    reg.Close();
+    return path.empty() ? 0 : Load(path.c_str());
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rules/Host.h"
+#include "rules/RuleList.h"
+
+// What a session asks of the user: file dialogs, the save question and messages. The desktop
+// program answers with dialogs; the headless mode and the tests answer their own way.
+class ISessionUi {
+public:
+    enum class Answer { Yes, No, Cancel };
+    virtual ~ISessionUi() = default;
+    virtual std::optional<std::string> AskOpenPath() = 0;  // nothing: cancelled
+    virtual std::optional<std::string> AskSavePath() = 0;
+    // "Do you want to save the current session?"
+    virtual Answer AskSaveChanges() = 0;
+    virtual void ShowError(const std::string& text) = 0;
+};
+
+// The user's working set: the rule list and the host list with its triggers and notification
+// settings, kept in a session file. The program has two: the current session and its snapshot
+// (taken at the last load or save, to tell unsaved changes). All operations run on the
+// user-interface thread; trigger threads look rules up through LookupRule.
+class CSession : public IRuleLookup {
+public:
+    // The current session with its snapshot, or (null) a snapshot.
+    explicit CSession(CSession* snapshot = nullptr) : m_pSnapshot(snapshot) {}
+    ~CSession() override;
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession& other);
+    // Same rules and hosts in the same order; the path is not compared.
+    bool operator==(const CSession& other) const;
+
+    void SetUi(ISessionUi* ui) { m_pUi = ui; }
+
+    // 0 loaded; -1 abandoned (no file chosen, newer version, closing cancelled); -2 the file
+    // cannot be opened; -3 it cannot be read.
+    int Load(const char* path);
+    // 0 saved; -1 no file chosen; -2 the file cannot be written.
+    int Save();
+    int SaveAs();
+    // 0 closed (after the save question when changed); -1 cancelled; -2 the save failed.
+    int Close();
+
+    int AddHost(const CHost& host);
+    int AddHost(const std::string& host, const std::string& user, const std::string& password,
+                bool login, bool scrambled);
+    int RemoveHost(int index);
+    int GetHostCount() const { return static_cast<int>(m_hosts.size()); }
+    CHost* GetHost(int index) const;
+    int AddRule(const CRule& rule);
+    int RemoveRule(int index);
+    int GetRuleCount() const { return static_cast<int>(m_rules.size()); }
+    const CRule& GetRule(int index) const { return m_rules.at(static_cast<std::size_t>(index)); }
+    // Index of the first rule with that identifier, or -1.
+    int FindRule(const std::string& id) const;
+    std::optional<CRule> LookupRule(const std::string& id) const override;
+
+    const std::string& GetPath() const { return m_strPath; }
+    bool IsModified() const { return m_pSnapshot && !(*this == *m_pSnapshot); }
+    void SaveLastSession() const;
+    int OpenLastSession();
+
+    // Session files hold stored passwords: only their owner may read them.
+    static constexpr unsigned kFileMode = 0600;
+    static constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+private:
+    void TakeSnapshot();
+    void Error(const std::string& text) const;
+
+    mutable std::recursive_mutex m_mutex;  // guards the lists and the path
+    std::string m_strPath;
+    std::vector<CHost*> m_hosts;
+    std::vector<CRule> m_rules;
+    CSession* m_pSnapshot;
+    ISessionUi* m_pUi = nullptr;
+};

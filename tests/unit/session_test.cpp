@@ -1,0 +1,123 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "session/Session.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Answers the session's questions as a test tells it to.
+struct ScriptedUi : ISessionUi {
+    std::optional<std::string> AskOpenPath() override { return openPath; }
+    std::optional<std::string> AskSavePath() override { return savePath; }
+    Answer AskSaveChanges() override {
+        ++asked;
+        return answer;
+    }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    std::optional<std::string> openPath, savePath;
+    Answer answer = Answer::No;
+    int asked = 0;
+    std::vector<std::string> errors;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() { m_session.SetUi(&m_ui); }
+    void Fill(CSession& session) {
+        CRule rule;
+        rule.Set(RK_CPU, CPULOAD, 0, 90, 1, 10, 0, "0f8fad5b-d9cb-469f-a165-70867728950e");
+        session.AddRule(rule);
+        session.AddHost("server1", "admin", "secret", true, false);
+        CHost* host = session.GetHost(0);
+        host->m_bTriggersActive = 1;
+        host->AddTrigger(RK_CPU, 0, rule.m_strId);
+        host->AddTrigger(RK_CPU, 1, "no-such-rule");
+        session.AddHost("10.0.0.9", "", "", false, false);
+    }
+
+    TempDir m_dir;
+    ScopedXdgHome m_home{m_dir};
+    CSession m_snapshot;
+    CSession m_session{&m_snapshot};
+    ScriptedUi m_ui;
+};
+
+TEST_F(SessionTest, SavedAndLoadedBackUnchanged) {
+    Fill(m_session);
+    EXPECT_TRUE(m_session.IsModified());
+    m_ui.savePath = m_dir / "hosts.orv";
+    ASSERT_EQ(m_session.Save(), 0);
+    EXPECT_FALSE(m_session.IsModified());
+
+    std::string file = ReadFileText(m_dir / "hosts.orv");
+    EXPECT_EQ(file.rfind("<?xml version=\"1.0\"?>\r\r\n<SESSION version=\"001\">\r\r\n", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat((m_dir / "hosts.orv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds passwords
+
+    CSession otherSnapshot;
+    CSession other(&otherSnapshot);
+    ASSERT_EQ(other.Load((m_dir / "hosts.orv").c_str()), 0);
+    EXPECT_TRUE(other == m_session);
+    EXPECT_FALSE(other.IsModified());
+    EXPECT_EQ(other.GetHost(0)->GetPassword(), "secret");
+    EXPECT_EQ(other.GetHost(0)->GetNumberOfTriggers(), 2);  // the unknown rule's too, for now
+    EXPECT_EQ(other.LookupRule("0f8fad5b-d9cb-469f-a165-70867728950e")->m_nValue, 90);
+    EXPECT_EQ(other.FindRule("no-such-rule"), -1);
+    EXPECT_EQ(other.GetPath(), m_dir / "hosts.orv");
+}
+
+TEST_F(SessionTest, ANewerFileOrAnUnreadableOneLeavesTheSessionAsItWas) {
+    Fill(m_session);
+    m_ui.savePath = m_dir / "mine.orv";
+    ASSERT_EQ(m_session.Save(), 0);
+    WriteFileText(m_dir / "newer.orv", "<?xml version=\"1.0\"?>\n<SESSION version=\"002\"/>\n");
+    EXPECT_EQ(m_session.Load((m_dir / "newer.orv").c_str()), -1);
+    ASSERT_EQ(m_ui.errors.size(), 1u);
+    EXPECT_EQ(m_ui.errors[0],
+              "This session file was created with a newer version of Orvane.\nDownload the new "
+              "version to open it.");
+    EXPECT_EQ(m_session.Load((m_dir / "missing.orv").c_str()), -2);
+    EXPECT_EQ(m_session.GetHostCount(), 2);
+    EXPECT_EQ(m_session.GetPath(), m_dir / "mine.orv");
+}
+
+TEST_F(SessionTest, ClosingAChangedSessionAsksFirst) {
+    Fill(m_session);
+    m_ui.answer = ISessionUi::Answer::Cancel;
+    EXPECT_EQ(m_session.Close(), -1);
+    EXPECT_EQ(m_session.GetHostCount(), 2);
+
+    // Yes with a save that cannot be written keeps the session open.
+    m_ui.answer = ISessionUi::Answer::Yes;
+    m_ui.savePath = m_dir / "no-such-folder-made-read-only/x.orv";
+    WriteFileText(m_dir / "no-such-folder-made-read-only", "a file, not a folder");
+    EXPECT_EQ(m_session.Close(), -2);
+    EXPECT_EQ(m_ui.errors.back(), "Failed to save file.");
+    EXPECT_TRUE(m_session.IsModified());
+
+    m_ui.answer = ISessionUi::Answer::No;
+    EXPECT_EQ(m_session.Close(), 0);
+    EXPECT_EQ(m_session.GetHostCount(), 0);
+    EXPECT_EQ(m_session.GetRuleCount(), 0);
+    int asked = m_ui.asked;
+    m_snapshot = m_session;  // what File New does
+    EXPECT_EQ(m_session.Close(), 0);
+    EXPECT_EQ(m_ui.asked, asked);  // unchanged: nothing asked
+}
+
+TEST_F(SessionTest, TheLastSessionIsRemembered) {
+    Fill(m_session);
+    m_ui.savePath = m_dir / "last.orv";
+    ASSERT_EQ(m_session.Save(), 0);
+    m_session.SaveLastSession();
+    CSession snapshot;
+    CSession reopened(&snapshot);
+    ASSERT_EQ(reopened.OpenLastSession(), 0);
+    EXPECT_EQ(reopened.GetHostCount(), 2);
+    EXPECT_EQ(reopened.GetPath(), m_dir / "last.orv");
+}
+
+}  // namespace
