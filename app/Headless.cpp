@@ -23,6 +23,7 @@
 #include "rules/Host.h"
 #include "rules/RuleList.h"
 #include "rules/RuleText.h"
+#include "session/Session.h"
 
 using namespace std::chrono_literals;
 
@@ -36,6 +37,7 @@ void OnInterrupt(int) {
 
 struct Options {
     std::vector<std::string> hosts;
+    std::string sessionFile;  // a session to open; "/i" for the last one
     bool once = false;
     bool average = false;
     bool instances = false;
@@ -163,7 +165,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.hosts.push_back(arg);
         }
     }
-    if (options.hosts.empty()) options.hosts.push_back("localhost");
+    for (auto it = options.hosts.begin(); it != options.hosts.end();) {
+        bool isSession = strcasecmp(it->c_str(), "/i") == 0 ||
+                         (it->size() > 4 && strcasecmp(it->c_str() + it->size() - 4, ".orv") == 0);
+        if (!isSession) {
+            ++it;
+            continue;
+        }
+        if (!options.sessionFile.empty()) {
+            error = "one session at a time";
+            return false;
+        }
+        options.sessionFile = *it;
+        it = options.hosts.erase(it);
+    }
+    if (options.hosts.empty() && options.sessionFile.empty()) options.hosts.push_back("localhost");
     return true;
 }
 
@@ -284,7 +300,9 @@ std::string Now() {
 
 const char* HeadlessUsage() {
     return "usage: orvane --headless [options] [HOST...]\n"
-           "Watches the given hosts (the local machine when none is given) and prints their\n"
+           "       orvane --headless [options] FILE.orv|/i [HOST...]\n"
+           "Watches the given hosts (the local machine when none is given), or the hosts and\n"
+           "rules of a session file (/i: the last session), and prints their\n"
            "values once a second. A host is a name or address, optionally with :port, or an\n"
            "alias of ~/.ssh/config; hosts other than the local machine are reached over SSH.\n"
            "  --once                 print one pass and exit (non-zero when a host fails)\n"
@@ -334,33 +352,61 @@ int RunHeadless(const std::vector<std::string>& args) {
     static HeadlessSink sink;  // outlives every collector thread
     SetHostStatusSink(&sink);
 
-    static CRuleList rules;  // read by the evaluation threads until they end
-    for (const auto& [rule, instance] : options.rules) rules.Put(rule);
-    SetRuleLookup(&rules);
     static HeadlessNotifications notifications;
     SetNotificationSink(&notifications);
-
-    std::vector<CHost*> hosts;
+    // The session owns the hosts and the rules; the evaluation threads read its rules until
+    // they end, so it lives as long as the process.
+    static CSession snapshot;
+    static CSession session(&snapshot);
+    SetRuleLookup(&session);
+    if (!options.sessionFile.empty()) {
+        bool last = strcasecmp(options.sessionFile.c_str(), "/i") == 0;
+        int result = last ? session.OpenLastSession() : session.Load(options.sessionFile.c_str());
+        if (result != 0) {
+            std::fprintf(stderr, "orvane: %s\n",
+                         result == -1 ? "the session file was made by a newer version"
+                                      : "Failed to open file.");
+            return 1;
+        }
+    }
+    std::size_t fromFile = static_cast<std::size_t>(session.GetHostCount());
     for (const std::string& name : options.hosts) {
-        auto* host = new CHost;
-        host->Setup(name, options.userName, password, !options.userName.empty(), false);
-        host->m_nReconnectDelay = (!options.once && settings.m_bReconnectFail) ? 15u : 0u;
-        hosts.push_back(host);
+        session.AddHost(name, options.userName, password, !options.userName.empty(), false);
     }
     password.assign(password.size(), '\0');
+    for (const auto& [rule, instance] : options.rules) session.AddRule(rule);
+    std::vector<CHost*> hosts;
+    for (int i = 0; i < session.GetHostCount(); ++i) hosts.push_back(session.GetHost(i));
+    if (hosts.empty()) {
+        std::fprintf(stderr, "orvane: the session has no hosts\n");
+        return 1;
+    }
+    for (CHost* host : hosts) {
+        if (options.once) host->m_nReconnectDelay = 0;
+    }
     if (options.processes > 0) {
         hosts.front()->SetCounterIndex(kProcessColumns[std::size_t(options.column)].counterIndex);
         hosts.front()->EnableProcessList(true);
     }
-    for (CHost* host : hosts) {
-        host->m_bTriggersActive = options.rules.empty() ? 0 : 1;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        CHost* host = hosts[i];
+        // Hosts of the command line watch its rules and notify as it says; a session's hosts
+        // keep what the session holds, with its rules added.
+        bool ownHost = i >= fromFile;
+        if (ownHost) {
+            host->m_bTriggersActive = options.rules.empty() ? 0 : 1;
+        } else if (!options.rules.empty()) {
+            host->m_bTriggersActive = 1;
+        }
         for (const auto& [rule, instance] : options.rules) {
             host->AddTrigger(rule.m_nResourceKind, instance, rule.m_strId);
         }
-        host->m_notification.m_bVisual = 1;
-        host->m_notification.m_bAudio = options.audio ? 1 : 0;
-        host->m_notification.m_bEmail = options.email.empty() ? 0 : 1;
-        host->m_notification.m_strEmailAddress = options.email;
+        if (ownHost) {
+            host->m_notification.m_bVisual = 1;
+            host->m_notification.m_bAudio = options.audio ? 1 : 0;
+            host->m_notification.m_bEmail = options.email.empty() ? 0 : 1;
+            host->m_notification.m_strEmailAddress = options.email;
+        }
         host->ConnectHost();
     }
 
@@ -419,14 +465,8 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(50ms);
     }
 
-    for (CHost* host : hosts) {
-        host->KillTriggerThreads(0);
-        if (host->m_bRunning) {
-            host->Disconnect(true);
-        } else {
-            delete host;
-        }
-    }
+    // Stops running hosts (their collectors delete them) and deletes the others.
+    session.Close();
     if (!CPDH::WaitForAllThreads(5s)) {
         std::fprintf(stderr, "orvane: some hosts did not disconnect in time\n");
     }
