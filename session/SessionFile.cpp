@@ -26,7 +26,9 @@ void AppendValue(CXmlDocument& doc, const char* name, const std::string& text) {
 // so the previous child's text is read again.
 std::string ReadChild(CXmlDocument& doc, const char* name) {
     doc.SelectNextChild(name);
-    return doc.GetChildText();
+    // No value holds a NUL byte: a text ends there, as it does when written.
+    std::string text = doc.GetChildText();
+    return text.substr(0, text.find('\0'));
 }
 
 }  // namespace

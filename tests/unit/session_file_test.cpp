@@ -87,6 +87,15 @@ TEST(SessionFile, NewerVersionsAndOtherTextsAreNotSessions) {
     }
 }
 
+TEST(SessionFile, ATextEndsAtANulByte) {
+    const std::string text = std::string("<SESSION><HOST><HOSTNAME>web") + '\0' +
+                             "hidden</HOSTNAME></HOST></SESSION>";
+    CollectingReader reader;
+    ReadSessionDocument(text, reader);
+    ASSERT_EQ(reader.hosts.size(), 1u);
+    EXPECT_EQ(reader.hosts[0]->GetHost(), "web");  // as it would be written back
+}
+
 TEST(SessionFile, AMissingChildRepeatsTheOneBefore) {
     // No COMBODISK: it reads COMBOCPU's text again. No HOSTNAME as first child: empty.
     const char* text =
