@@ -7,30 +7,15 @@
 #include <vector>
 
 #include "session/SessionFile.h"
-
-namespace {
-
-struct Collector : ISessionReader {
-    void AddRule(const CRule& rule) override { rules.push_back(rule); }
-    CHost& AddHost(const std::string& host, const std::string& user,
-                   const std::string& storedPassword, bool login) override {
-        hosts.push_back(std::make_unique<CHost>());
-        hosts.back()->Setup(host, user, storedPassword, login, true);
-        return *hosts.back();
-    }
-    std::vector<CRule> rules;
-    std::vector<std::unique_ptr<CHost>> hosts;
-};
-
-}  // namespace
+#include "support/SessionCollector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Collector first;
+    SessionCollector first;
     ReadSessionDocument(std::string(reinterpret_cast<const char*>(data), size), first);
     std::vector<const CHost*> hosts;
     for (const auto& host : first.hosts) hosts.push_back(host.get());
     std::string written = kSessionHeader + ComposeSessionDocument(first.rules, hosts);
-    Collector second;
+    SessionCollector second;
     ReadSessionDocument(written, second);
     if (second.rules.size() != first.rules.size() || second.hosts.size() != first.hosts.size()) {
         __builtin_trap();

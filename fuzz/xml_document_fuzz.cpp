@@ -6,6 +6,7 @@
 // from a table (no read-back comparison then, as such names need not parse).
 
 #include "session/XmlDocument.h"
+#include "support/XmlDump.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,38 +18,16 @@
 namespace {
 
 void Check(bool bCondition) {
-    if (!bCondition)
-        std::abort();
+    if (!bCondition) std::abort();
 }
 
 const char* const ELEMENT_NAMES[] = {"A", "B", "HOST", "NAME"};
 const char* const ATTRIBUTE_NAMES[] = {"id", "v", "on"};
 
-// Every element through the cursor: depth, child text and attributes.
 std::string Walk(CXmlDocument& doc) {
-    std::string strOut;
-    auto addAttributes = [&] {
-        for (const char* pszName : ATTRIBUTE_NAMES) strOut += "|" + doc.GetAttribute(pszName);
-        strOut += "\n";
-    };
-    doc.ResetPosition();
-    if (!doc.SelectNext())
-        return strOut;
-    addAttributes();
-    int nDepth = 0;
-    for (;;) {
-        if (doc.SelectNextChild()) {
-            strOut += std::to_string(nDepth) + "[" + doc.GetChildText() + "]";
-            Check(doc.EnterChild());
-            ++nDepth;
-            addAttributes();
-            continue;
-        }
-        if (!doc.LeaveToParent())
-            break;
-        --nDepth;
-    }
-    Check(nDepth == 0);
+    bool consistent = false;
+    std::string strOut = DumpXmlDocument(doc, consistent);
+    Check(consistent);
     return strOut;
 }
 
@@ -118,8 +97,7 @@ void RunWrites(CXmlDocument& doc, CByteReader& reader, bool bRawNames) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-    if (nSize == 0)
-        return 0;
+    if (nSize == 0) return 0;
     const uint8_t nMode = pData[0];
     const std::string_view svInput(reinterpret_cast<const char*>(pData) + 1, nSize - 1);
     const bool bRawNames = (nMode & 4) != 0;
@@ -130,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         Check(bOk == doc.HasRoot());
         Check(bOk || svInput.empty() || !doc.GetError().empty());
         Walk(doc);
-        if ((nMode & 2) == 0)
-            return 0;
+        if ((nMode & 2) == 0) return 0;
         CByteReader reader(svInput.substr(svInput.size() - std::min<size_t>(svInput.size(), 24)));
         RunWrites(doc, reader, bRawNames);
         CXmlDocument reparsed;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// Reading and writing the small desktop entry files of the XDG specifications (autostart
+// Reading and writing the small desktop entry files of the XDG standards (autostart
 // entries, application entries, mimeapps.list).
 
 // The value of key in [group], with the string escapes (\s \n \t \r \\) decoded; nullopt when

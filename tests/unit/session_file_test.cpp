@@ -3,21 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "session/SessionFile.h"
+#include "support/SessionCollector.h"
 
 namespace {
 
-// Collects what a file holds, as the session will.
-struct CollectingReader : ISessionReader {
-    void AddRule(const CRule& rule) override { rules.push_back(rule); }
-    CHost& AddHost(const std::string& host, const std::string& user,
-                   const std::string& storedPassword, bool login) override {
-        hosts.push_back(std::make_unique<CHost>());
-        hosts.back()->Setup(host, user, storedPassword, login, true);
-        return *hosts.back();
-    }
-    std::vector<CRule> rules;
-    std::vector<std::unique_ptr<CHost>> hosts;
-};
+using CollectingReader = SessionCollector;
 
 std::string WithHeader(const std::string& document) {
     return kSessionHeader + document;
@@ -88,8 +78,8 @@ TEST(SessionFile, NewerVersionsAndOtherTextsAreNotSessions) {
 }
 
 TEST(SessionFile, ATextEndsAtANulByte) {
-    const std::string text = std::string("<SESSION><HOST><HOSTNAME>web") + '\0' +
-                             "hidden</HOSTNAME></HOST></SESSION>";
+    const std::string text =
+        std::string("<SESSION><HOST><HOSTNAME>web") + '\0' + "hidden</HOSTNAME></HOST></SESSION>";
     CollectingReader reader;
     ReadSessionDocument(text, reader);
     ASSERT_EQ(reader.hosts.size(), 1u);

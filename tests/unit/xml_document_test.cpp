@@ -1,4 +1,5 @@
 #include "session/XmlDocument.h"
+#include "support/XmlDump.h"
 
 #include <gtest/gtest.h>
 
@@ -7,34 +8,10 @@
 
 namespace {
 
-// Every element in document order through the cursor: depth, child text and a few attributes.
-// Reading the written index and the re-parsed text must give the same result.
 std::string Dump(CXmlDocument& doc) {
-    std::string strOut;
-    auto addAttributes = [&] {
-        for (const char* pszName : {"id", "v", "on"}) {
-            strOut += std::string(" ") + pszName + "=" + doc.GetAttribute(pszName);
-        }
-        strOut += "\n";
-    };
-    doc.ResetPosition();
-    if (!doc.SelectNext())
-        return strOut;
-    addAttributes();
-    int nDepth = 0;
-    for (;;) {
-        if (doc.SelectNextChild()) {
-            strOut += std::string(nDepth + 1, '.') + "[" + doc.GetChildText() + "]";
-            EXPECT_TRUE(doc.EnterChild());
-            ++nDepth;
-            addAttributes();
-            continue;
-        }
-        if (!doc.LeaveToParent())
-            break;
-        --nDepth;
-    }
-    EXPECT_EQ(nDepth, 0);
+    bool consistent = false;
+    std::string strOut = DumpXmlDocument(doc, consistent);
+    EXPECT_TRUE(consistent);
     return strOut;
 }
 
