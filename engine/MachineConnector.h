@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/HostName.h"
 #include "platform/machine/MachineSource.h"
 #include "platform/ssh/SshConnection.h"
 
@@ -49,5 +50,3 @@ ConnectResult ConnectOverSsh(const ConnectRequest& request, std::shared_ptr<SshC
 // configuration replaced by its HostName. proxied: the configuration reaches the host through
 // a jump host, so the name need not resolve here.
 std::string HostNameToResolve(const std::string& hostAsEntered, bool& proxied);
-// "name:port" -> "name" and port; port 0 when none was given.
-std::string SplitHostPort(const std::string& hostAsEntered, int& port);

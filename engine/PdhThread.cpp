@@ -320,22 +320,6 @@ int CPDH::ReconnectDelay() {
     return 1;
 }
 
-std::string SplitHostPort(const std::string& host, int& port) {
-    port = 0;
-    auto colon = host.rfind(':');
-    if (colon == std::string::npos || colon + 1 == host.size() || host.size() - colon > 6) {
-        return host;
-    }
-    int value = 0;
-    for (std::size_t i = colon + 1; i < host.size(); ++i) {
-        if (host[i] < '0' || host[i] > '9') return host;
-        value = value * 10 + (host[i] - '0');
-    }
-    if (value == 0 || value > 65535) return host;
-    port = value;
-    return host.substr(0, colon);
-}
-
 int CPDH::SetupAddress() {
     m_log.LogDebug("CPDH::SetupAddress()");
     std::string host = GetHost();

@@ -1,5 +1,7 @@
 #include "platform/ssh/SshConnection.h"
 
+#include "platform/HostName.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -44,27 +46,6 @@ std::string SshDirectory() {
         }
     }
     return dir + "/.ssh";
-}
-
-// "name:port" with a port of 1..65535; anything else is a name alone.
-void SplitHostPort(const std::string& entered, std::string& name, int& port) {
-    name = entered;
-    port = 0;
-    const auto colon = entered.find(':');
-    if (colon == std::string::npos || entered.find(':', colon + 1) != std::string::npos) {
-        return;
-    }
-    const std::string digits = entered.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return;
-    }
-    const int value = std::stoi(digits);
-    if (value < 1 || value > 65535) {
-        return;
-    }
-    name = entered.substr(0, colon);
-    port = value;
 }
 
 std::string GetOption(ssh_session session, ssh_options_e option) {
@@ -150,7 +131,7 @@ SshConfigHost ResolveSshConfigHost(const std::string& hostAsEntered) {
     SshConfigHost result;
     std::string name;
     int port = 0;
-    SplitHostPort(hostAsEntered, name, port);
+    name = SplitHostPort(hostAsEntered, port);
     result.hostName = name;
     result.port = port > 0 ? port : 22;
     std::string error;
@@ -276,7 +257,7 @@ bool SshConnection::Connect(const SshTarget& target) {
 bool SshConnection::Configure(const SshTarget& target) {
     std::string name;
     int port = 0;
-    SplitHostPort(target.host, name, port);
+    name = SplitHostPort(target.host, port);
     std::string error;
     m_session = NewConfiguredSession(name, port, error);
     if (!m_session) {
