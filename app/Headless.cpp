@@ -20,6 +20,7 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "engine/ProcessColumns.h"
+#include "platform/secrets/SecretStore.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
 #include "rules/RuleText.h"
@@ -359,6 +360,8 @@ int RunHeadless(const std::vector<std::string>& args) {
     static CSession snapshot;
     static CSession session(&snapshot);
     SetRuleLookup(&session);
+    static std::unique_ptr<ISecretStore> secrets = OpenSecretService();
+    session.SetSecretStore(secrets.get());
     if (!options.sessionFile.empty()) {
         bool last = strcasecmp(options.sessionFile.c_str(), "/i") == 0;
         int result = last ? session.OpenLastSession() : session.Load(options.sessionFile.c_str());

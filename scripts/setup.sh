@@ -11,6 +11,8 @@ PACKAGES="
   libssh-dev openssh-server openssh-client procps iproute2
   libsndfile1-dev libpulse-dev libespeak-ng-dev espeak-ng-data
   libcurl4-openssl-dev python3-aiosmtpd openssl
+  libsecret-1-dev gnome-keyring dbus
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql sqlite3
 "
 
 missing=""

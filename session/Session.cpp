@@ -15,17 +15,21 @@ namespace {
 // out not to be readable leaves everything as it was.
 class SessionFiller : public ISessionReader {
 public:
-    explicit SessionFiller(CSession& session) : m_session(session) {}
+    SessionFiller(CSession& session, SessionPasswords& passwords)
+        : m_session(session), m_passwords(passwords) {}
     bool Begin() override { return m_session.Close() == 0; }
     void AddRule(const CRule& rule) override { m_session.AddRule(rule); }
     CHost& AddHost(const std::string& host, const std::string& user,
                    const std::string& storedPassword, bool login) override {
         m_session.AddHost(host, user, storedPassword, login, true);
-        return *m_session.GetHost(m_session.GetHostCount() - 1);
+        CHost& added = *m_session.GetHost(m_session.GetHostCount() - 1);
+        m_passwords.Restore(added);
+        return added;
     }
 
 private:
     CSession& m_session;
+    SessionPasswords& m_passwords;
 };
 
 // Files are written with CR CR LF line ends, as earlier versions wrote them.
@@ -180,7 +184,7 @@ int CSession::Load(const char* path) {
     auto text = ReadWholeFile(file, kMaxFileBytes);
     if (!text) return -3;
 
-    SessionFiller filler(*this);
+    SessionFiller filler(*this, m_passwords);
     std::unique_lock lock(m_mutex);
     switch (ReadSessionDocument(*text, filler)) {
         case SessionReadResult::NewerVersion:
@@ -214,7 +218,10 @@ int CSession::Save() {
     {
         std::lock_guard lock(m_mutex);
         std::vector<const CHost*> hosts(m_hosts.begin(), m_hosts.end());
-        document = kSessionHeader + ComposeSessionDocument(m_rules, hosts);
+        document =
+            kSessionHeader + ComposeSessionDocument(m_rules, hosts, [this](const CHost& host) {
+                return m_passwords.FileText(host);
+            });
         path = m_strPath;
     }
     if (!WriteFileAtomically(path, WithFileLineEnds(document), kFileMode)) return -2;

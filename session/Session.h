@@ -7,6 +7,7 @@
 
 #include "rules/Host.h"
 #include "rules/RuleList.h"
+#include "session/SessionPasswords.h"
 
 // What a session asks of the user: file dialogs, the save question and messages. The desktop
 // program answers with dialogs; the headless mode and the tests answer their own way.
@@ -36,6 +37,8 @@ public:
     bool operator==(const CSession& other) const;
 
     void SetUi(ISessionUi* ui) { m_pUi = ui; }
+    // Where host passwords are kept besides the file; null (the default): in the file only.
+    void SetSecretStore(ISecretStore* store) { m_passwords = SessionPasswords(store); }
 
     // 0 loaded; -1 abandoned (no file chosen, newer version, closing cancelled); -2 the file
     // cannot be opened; -3 it cannot be read.
@@ -79,4 +82,5 @@ private:
     std::vector<CRule> m_rules;
     CSession* m_pSnapshot;
     ISessionUi* m_pUi = nullptr;
+    SessionPasswords m_passwords;
 };

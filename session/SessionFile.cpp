@@ -34,7 +34,8 @@ std::string ReadChild(CXmlDocument& doc, const char* name) {
 }  // namespace
 
 std::string ComposeSessionDocument(const std::vector<CRule>& rules,
-                                   const std::vector<const CHost*>& hosts) {
+                                   const std::vector<const CHost*>& hosts,
+                                   const PasswordText& passwordText) {
     CXmlDocument doc;
     doc.AppendElement("SESSION");
     doc.AddAttribute("version", "001");
@@ -56,7 +57,8 @@ std::string ComposeSessionDocument(const std::vector<CRule>& rules,
         doc.EnterChild();
         AppendValue(doc, "HOSTNAME", host->GetHost());
         AppendValue(doc, "USERNAME", host->GetUserName());
-        AppendValue(doc, "PASSWORD", host->GetEncodedPassword());
+        AppendValue(doc, "PASSWORD",
+                    passwordText ? passwordText(*host) : host->GetEncodedPassword());
         AppendValue(doc, "LOGINACTIVE", Number(host->GetLogin() ? 1 : 0));
         AppendValue(doc, "CHECKAVERAGE", Number(host->m_bCheckAverage));
         AppendValue(doc, "COMBOCPU", Number(host->m_nSelComboCpu));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,19 @@
 
 // The session file: "<?xml version=\"1.0\"?>" and one SESSION element (version "001") holding
 // every RULE, then every HOST with its TRIGGER and NOTIFICATION elements, each element on a
-// line of its own. Passwords are written in their stored form.
+// line of its own.
 
 inline constexpr const char* kSessionHeader = "<?xml version=\"1.0\"?>\r\n";
 inline constexpr int kSessionVersion = 1;
 
-// The document after the header line, with CR LF line ends.
+// The text of a host's PASSWORD element.
+using PasswordText = std::function<std::string(const CHost&)>;
+
+// The document after the header line, with CR LF line ends. Without passwordText the
+// passwords are written in their stored form.
 std::string ComposeSessionDocument(const std::vector<CRule>& rules,
-                                   const std::vector<const CHost*>& hosts);
+                                   const std::vector<const CHost*>& hosts,
+                                   const PasswordText& passwordText = nullptr);
 
 // Receives what a session file holds, in file order.
 class ISessionReader {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Settings.h"
+#include "engine/PasswordCodec.h"
+#include "platform/secrets/SecretStore.h"
 #include "session/Session.h"
+#include "support/HostsUnderTest.h"
+#include "support/ScopedEnv.h"
+#include "support/StatusRecorder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -118,6 +124,52 @@ TEST_F(SessionTest, TheLastSessionIsRemembered) {
     ASSERT_EQ(reopened.OpenLastSession(), 0);
     EXPECT_EQ(reopened.GetHostCount(), 2);
     EXPECT_EQ(reopened.GetPath(), m_dir / "last.orv");
+}
+
+TEST_F(SessionTest, WithoutASecretServicePasswordsStayInTheFileAndThatIsSaidOnce) {
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    auto secrets = OpenSecretService();
+    ASSERT_EQ(secrets, nullptr);
+    m_session.SetSecretStore(secrets.get());
+    AppSettings().m_nLoggingLevel = LOG_INFO;
+    Fill(m_session);
+    AppSettings().m_nLoggingLevel = LOG_ERROR;
+    m_ui.savePath = m_dir / "kept.orv";
+    ASSERT_EQ(m_session.Save(), 0);
+    ASSERT_EQ(m_session.Save(), 0);
+
+    std::string file = ReadFileText(m_dir / "kept.orv");
+    EXPECT_NE(file.find("<PASSWORD>" + EncodeStoredPassword("secret", "server1", "admin") +
+                        "</PASSWORD>"),
+              std::string::npos);
+    std::string log = LogTail(*m_session.GetHost(0));
+    std::string note = "passwords are kept in the session file";
+    ASSERT_NE(log.find(note), std::string::npos) << log;
+    EXPECT_EQ(log.find(note), log.rfind(note)) << "said at every save:\n" << log;
+}
+
+TEST_F(SessionTest, OpeningConnectsEveryHostOnlyWhenTheSettingsSaySo) {
+    CSession source;
+    source.AddHost("localhost", "", "", false, false);
+    source.AddHost("127.0.0.1", "", "", false, false);
+    m_ui.savePath = m_dir / "local.orv";
+    source.SetUi(&m_ui);
+    ASSERT_EQ(source.Save(), 0);
+
+    StatusRecorder recorder;
+    for (int connectOpen : {0, 1}) {
+        AppSettings().m_bConnectOpen = connectOpen;
+        ASSERT_EQ(m_session.Load((m_dir / "local.orv").c_str()), 0);
+        for (int i = 0; i < m_session.GetHostCount(); ++i) {
+            EXPECT_EQ(m_session.GetHost(i)->m_bRunning != 0, connectOpen == 1) << i;
+        }
+    }
+    AppSettings().m_bConnectOpen = 0;
+    // Running hosts are stopped and deleted by their collectors when the session closes.
+    EXPECT_EQ(m_session.Close(), 0);
+    EXPECT_EQ(m_session.GetHostCount(), 0);
+    EXPECT_TRUE(CPDH::WaitForAllThreads(std::chrono::seconds(10)));
 }
 
 }  // namespace
