@@ -104,7 +104,8 @@ stop_server() {
         fi
         # Whatever is left: a postmaster names its data folder on its command line.
         for pid in $(ps -eo pid=); do
-            if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$STATE/"; then
+            # Processes come and go meanwhile.
+            if { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qF "$STATE/"; then
                 kill -KILL "$pid" 2>/dev/null || true
             fi
         done
