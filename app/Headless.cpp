@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "app/DatabaseLogs.h"
+#include "app/ReportStep.h"
 #include "app/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"
@@ -89,6 +91,14 @@ public:
 
 private:
     std::mutex m_mutex;
+};
+
+// The writers' give-up warning: there is nobody to close a box, so it is printed.
+class HeadlessErrors : public IShowErrorSink {
+public:
+    void ShowError(const std::string& text) override {
+        std::fprintf(stderr, "orvane: %s\n", text.c_str());
+    }
 };
 
 bool ParseColumn(const std::string& text, int& column) {
@@ -360,6 +370,11 @@ int RunHeadless(const std::vector<std::string>& args) {
     static CSession snapshot;
     static CSession session(&snapshot);
     SetRuleLookup(&session);
+    // Before any host exists: every host's log hands its events to the application log.
+    static HeadlessErrors errors;
+    SetShowErrorSink(&errors);
+    static DatabaseLogs logs;
+    logs.Start(session);
     static std::unique_ptr<ISecretStore> secrets = OpenSecretService();
     session.SetSecretStore(secrets.get());
     if (!options.sessionFile.empty()) {
@@ -450,6 +465,7 @@ int RunHeadless(const std::vector<std::string>& args) {
         }
         bool printNow = options.once ? allSettled : std::chrono::steady_clock::now() >= nextPrint;
         if (printNow) {
+            RunReportStep(logs.m_reportLog, std::vector<CPDH*>(hosts.begin(), hosts.end()));
             std::string out = options.once ? std::string() : "-- " + Now() + "\n";
             for (std::size_t i = 0; i < hosts.size(); ++i) {
                 PrintHost(*hosts[i], options, out);
@@ -468,6 +484,10 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(50ms);
     }
 
+    // A pass that ends on its own leaves its events and reports written.
+    if (options.once && !logs.WaitUntilWritten(5s)) {
+        std::fprintf(stderr, "orvane: some log entries could not be written to the database\n");
+    }
     // Stops running hosts (their collectors delete them) and deletes the others.
     session.Close();
     if (!CPDH::WaitForAllThreads(5s)) {
@@ -476,6 +496,8 @@ int RunHeadless(const std::vector<std::string>& args) {
     if (!WaitForNotificationThreads(10s)) {
         std::fprintf(stderr, "orvane: a notification was still being sent\n");
     }
+    logs.Stop();
+    SetShowErrorSink(nullptr);
     SetHostStatusSink(nullptr);
     return status;
 }

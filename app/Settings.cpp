@@ -4,6 +4,7 @@
 
 #include "app/ProductInfo.h"
 #include "app/Registry.h"
+#include "platform/odbc/OdbcDataSources.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ struct SettingsTable {
             Number("Hosts", "ReconnectFail", &S::m_bReconnectFail, 1),
             Number("Hosts", "ShowIP", &S::m_bShowIP, 0),
             Number("Logging", "LoggingType", &S::m_nLoggingType, 0),
-            Text("Logging", "LoggingDsn", &S::m_strLoggingDsn, ""),
+            Text("Logging", "LoggingDsn", &S::m_strLoggingDsn, kDefaultDataSourceName),
             Number("Logging", "LoggingDisconnect", &S::m_nLoggingDisconnect, 60),
             Number("Report", "ReportType", &S::m_nReportType, 0),
-            Text("Report", "ReportDsn", &S::m_strReportDsn, ""),
+            Text("Report", "ReportDsn", &S::m_strReportDsn, kDefaultDataSourceName),
             Number("Report", "ReportDisconnect", &S::m_nReportDisconnect, 60),
             Number("Report", "ReportInterval", &S::m_nReportInterval, 60),
             Number("Notification", "StopNotifications", &S::m_bStopNotifications, 1),

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/LogQueryCommand.h"
 #include "app/ProductInfo.h"
 #include "app/Settings.h"
 #include "app/ShellIntegration.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(HeadlessUsage(), stdout);
+            std::fputs(LogQueryUsage(), stdout);
             return 0;
         }
         if (arg == "--version") {
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (!args.empty() && args.front() == "--log-query") return RunLogQuery(args);
     // The desktop program arrives later; until then every start is headless.
     return RunHeadless(args);
 }

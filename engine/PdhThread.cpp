@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/Settings.h"
+#include "app/ThreadPriority.h"
 #include "engine/MachineConnector.h"
 #include "engine/PasswordCodec.h"
 #include "engine/Pdh.h"
@@ -34,15 +35,6 @@ struct ThreadCount {
         if (--g_threads == 0) g_threadsDone.notify_all();
     }
 };
-
-// The setting's -1/0/1 as a nice offset for the calling thread; raising needs privileges and
-// is simply not done without them.
-void ApplyThreadPriority() {
-    int setting = AppSettings().m_nThreadPriority;
-    if (setting != 0) {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), setting < 0 ? 5 : -5);
-    }
-}
 
 struct ConnectAttempt {
     std::shared_ptr<SshCancelToken> cancel = std::make_shared<SshCancelToken>();

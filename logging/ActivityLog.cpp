@@ -37,8 +37,7 @@ CActivityLog::CActivityLog(const ILogOwner* pOwner, int nLevel, IAppLogQueue* pQ
     : m_pOwner(pOwner), m_pQueue(pQueue), m_nLevel(nLevel), m_nCreationTick(CurrentTick()) {}
 
 void CActivityLog::LogDebug(const char* pszFormat, ...) {
-    if (LOG_DEBUG > GetLevel())
-        return;
+    if (LOG_DEBUG > GetLevel()) return;
     va_list args;
     va_start(args, pszFormat);
     Write(LOG_DEBUG, pszFormat, args);
@@ -46,8 +45,7 @@ void CActivityLog::LogDebug(const char* pszFormat, ...) {
 }
 
 void CActivityLog::LogInfo(const char* pszFormat, ...) {
-    if (LOG_INFO > GetLevel())
-        return;
+    if (LOG_INFO > GetLevel()) return;
     va_list args;
     va_start(args, pszFormat);
     Write(LOG_INFO, pszFormat, args);
@@ -61,19 +59,25 @@ void CActivityLog::LogError(const char* pszFormat, ...) {
     va_end(args);
 }
 
-void CActivityLog::Write(int nLevel, const char* pszFormat, va_list args) {
+void CActivityLog::LogErrorHere(const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    Write(LOG_ERROR, pszFormat, args, false);
+    va_end(args);
+}
+
+void CActivityLog::Write(int nLevel, const char* pszFormat, va_list args, bool bQueue) {
     char szText[TEXT_BUFFER_SIZE];
     int nWritten = std::vsnprintf(szText, sizeof(szText), pszFormat, args);
     size_t nLength = 0;
     if (nWritten > 0) {
         nLength = static_cast<size_t>(nWritten);
-        if (nLength >= sizeof(szText))
-            nLength = CompleteUtf8Prefix(szText, sizeof(szText) - 1);
+        if (nLength >= sizeof(szText)) nLength = CompleteUtf8Prefix(szText, sizeof(szText) - 1);
     }
     std::string strText(szText, nLength);
 
     // Before our lock: the queue has its own lock and the two are never held together.
-    if (m_pQueue != nullptr) {
+    if (bQueue && m_pQueue != nullptr) {
         std::string strHost = m_pOwner != nullptr ? m_pOwner->LogHostName() : std::string();
         std::string strAddress = m_pOwner != nullptr ? m_pOwner->LogHostAddress() : std::string();
         m_pQueue->Enqueue(strHost, strAddress, nLevel, strText);
@@ -83,8 +87,7 @@ void CActivityLog::Write(int nLevel, const char* pszFormat, va_list args) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Tick taken under the lock so entries stay in tick order.
     m_entries.push_back(LogEntry{std::move(strText), nThreadId, CurrentTick(), nLevel});
-    if (m_entries.size() > CAPACITY)
-        m_entries.pop_front();
+    if (m_entries.size() > CAPACITY) m_entries.pop_front();
 }
 
 std::vector<LogEntry> CActivityLog::CopyEntries() const {
@@ -122,7 +125,6 @@ uint32_t GetUiThreadId() {
 
 std::string FormatEntryThread(uint32_t nThreadId, uint32_t nUiThreadId) {
     std::string strText = std::to_string(static_cast<int>(nThreadId));
-    if (nUiThreadId != 0 && nThreadId == nUiThreadId)
-        strText += " [M]";
+    if (nUiThreadId != 0 && nThreadId == nUiThreadId) strText += " [M]";
     return strText;
 }

@@ -41,6 +41,9 @@ public:
     void LogDebug(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void LogInfo(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void LogError(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    // An error kept in this log only, not handed to the application log: for what the
+    // application log itself could not take.
+    void LogErrorHere(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 
     // Oldest first.
     std::vector<LogEntry> CopyEntries() const;
@@ -51,7 +54,7 @@ public:
     static uint32_t CurrentThreadId();
 
 private:
-    void Write(int nLevel, const char* pszFormat, va_list args);
+    void Write(int nLevel, const char* pszFormat, va_list args, bool bQueue = true);
 
     const ILogOwner* const m_pOwner;
     IAppLogQueue* const m_pQueue;

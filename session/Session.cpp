@@ -148,6 +148,19 @@ std::optional<CRule> CSession::LookupRule(const std::string& id) const {
     return m_rules[static_cast<std::size_t>(index)];
 }
 
+void CSession::LogToHost(const std::string& hostName, const std::string& hostAddress,
+                         const std::string& text) const {
+    std::lock_guard lock(m_mutex);
+    for (CHost* host : m_hosts) {
+        bool named =
+            hostName.empty() ? host->GetAddress() == hostAddress : host->GetHost() == hostName;
+        if (named) {
+            host->m_log.LogErrorHere("%s", text.c_str());
+            return;
+        }
+    }
+}
+
 void CSession::TakeSnapshot() {
     if (m_pSnapshot) *m_pSnapshot = *this;
 }

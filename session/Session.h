@@ -63,6 +63,11 @@ public:
     int FindRule(const std::string& id) const;
     std::optional<CRule> LookupRule(const std::string& id) const override;
 
+    // Writes text into the log of the host with that name (or, without one, that address)
+    // only, not into the application log. Any thread.
+    void LogToHost(const std::string& hostName, const std::string& hostAddress,
+                   const std::string& text) const;
+
     const std::string& GetPath() const { return m_strPath; }
     bool IsModified() const { return m_pSnapshot && !(*this == *m_pSnapshot); }
     void SaveLastSession() const;

@@ -77,8 +77,9 @@ TEST_F(SettingsTest, FirstLoadGivesTheDefaultsAndCreatesTheEmptySections) {
     for (const auto& n : numbers) {
         EXPECT_EQ(n.actual, n.expected) << n.name;
     }
-    EXPECT_EQ(s.m_strLoggingDsn.Get(), "");
-    EXPECT_EQ(s.m_strReportDsn.Get(), "");
+    // The embedded SQLite data source.
+    EXPECT_EQ(s.m_strLoggingDsn.Get(), "Orvane");
+    EXPECT_EQ(s.m_strReportDsn.Get(), "Orvane");
     EXPECT_EQ(s.m_strWavFile.Get(), "");
     EXPECT_EQ(s.m_strSMTPServer.Get(), CSettings::kDefaultSmtpServer);
     EXPECT_EQ(s.m_strEmailSubject.Get(), "Triggered event on #HOSTNAME# (#HOSTIP#)");
