@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +20,7 @@
 #include "logging/LogLevel.h"
 #include "logging/LogWriters.h"
 #include "platform/odbc/OdbcConnection.h"
+#include "support/ServerState.h"
 
 namespace {
 
@@ -31,16 +31,6 @@ std::string g_state;
 
 int Shell(const std::string& command) {
     return std::system(command.c_str());
-}
-
-std::map<std::string, std::string> ReadEnv(const std::string& path) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        auto eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
 }
 
 std::string Message(int i) {
@@ -147,7 +137,7 @@ int main() {
         return 1;
     }
     std::atexit(StopServer);
-    auto env = ReadEnv(g_state + "/env");
+    auto env = ReadServerState(g_state + "/env");
     // The embedded data source's journal and sync settings, on a file of this run.
     std::ofstream(env["ODBCINI"], std::ios::app)
         << "\n[bench_sqlite]\nDriver=SQLite3\nDatabase=" << folder

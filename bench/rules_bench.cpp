@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
+#include "support/ServerState.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -27,16 +28,6 @@ double CpuMs() {
     ::getrusage(RUSAGE_SELF, &ru);
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
            (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-}
-
-std::map<std::string, std::string> ReadEnv(const std::string& path) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        auto eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
 }
 
 int CountMessages(const std::string& dir) {
@@ -100,7 +91,7 @@ int main(int argc, char** argv) {
     std::string state = "/tmp/orvane-bench-smtpd";
     if (std::system(
             ("ORVANE_TEST_STATE=" + state + " sh " + script + " start >/dev/null").c_str()) == 0) {
-        auto env = ReadEnv(state + "/env");
+        auto env = ReadServerState(state + "/env");
         s.m_strSMTPServer = "127.0.0.1";
         s.m_nSMTPPort = std::atoi(env["PORT"].c_str());
         s.m_strEmailSubject = "#RULE#";

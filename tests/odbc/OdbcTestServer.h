@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/odbc/OdbcStatement.h"
+#include "support/ServerState.h"
 #include "support/TempDir.h"
 
 // The PostgreSQL cluster and ODBC files that tests/servers/postgres.sh started and wrote.
@@ -24,12 +24,7 @@ struct TestPostgres {
     // From <dir>/env. False with a reason.
     bool Load(const std::string& dir, std::string& error) {
         stateDir = dir;
-        std::map<std::string, std::string> values;
-        std::istringstream in(ReadFileText(dir + "/env"));
-        for (std::string line; std::getline(in, line);) {
-            auto eq = line.find('=');
-            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
+        auto values = ReadServerState(dir + "/env");
         if (values["PG_PORT"].empty()) {
             error = "no test PostgreSQL state in " + dir + " (run tests/servers/postgres.sh start)";
             return false;

@@ -11,6 +11,7 @@
 #include "odbc/OdbcTestServer.h"
 #include "platform/odbc/OdbcConnection.h"
 #include "platform/odbc/OdbcStatement.h"
+#include "support/LocalSocket.h"
 #include "support/ScopedEnv.h"
 
 namespace {
@@ -157,35 +158,8 @@ TEST(OdbcConnectionString, SecretsAreThePasswordValues) {
     for (const auto& c : cases) EXPECT_EQ(ConnectionStringSecrets(c.text), c.secrets) << c.text;
 }
 
-// A port on 127.0.0.1 where the kernel accepts connections that nobody ever answers.
-class SilentListener {
-public:
-    SilentListener() {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            listen(m_fd, 4) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            ADD_FAILURE() << "cannot set up a local socket";
-            return;
-        }
-        m_port = ntohs(addr.sin_port);
-    }
-    ~SilentListener() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 TEST_F(OdbcConnectionTest, ServerThatNeverAnswersFailsTheOpen) {
-    SilentListener silent;
+    LocalSocket silent(true);  // accepts, never answers
     OdbcConnection connection;
     OdbcResult result = connection.Open(
         "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + std::to_string(silent.Port()) +

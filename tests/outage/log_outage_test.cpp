@@ -74,9 +74,9 @@ TEST(LogOutage, EveryEventIsWrittenOnceInOrderAndTheUserIsWarnedEachAllowance) {
     auto times = errors.Times();
     auto texts = errors.Texts();
     auto outage = std::chrono::duration_cast<std::chrono::seconds>(up - down).count();
-    int expectedWarnings = static_cast<int>(outage / (allowance + 1));
-    EXPECT_GE(int(times.size()), expectedWarnings - 1);
-    EXPECT_LE(int(times.size()), expectedWarnings);
+    // Reconnects are tried once a second, so each cycle lasts the allowance and up to a second.
+    EXPECT_GE(int(times.size()), int(outage / (allowance + 2)));
+    EXPECT_LE(int(times.size()), int(outage / allowance));
     for (std::size_t i = 0; i < times.size(); ++i) {
         EXPECT_EQ(texts[i], "Failed to open data source 'orvane_pg' during the last 20 seconds.");
         auto since = times[i] - (i == 0 ? down : times[i - 1]);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/ServerState.h"
+
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "support/TempDir.h"
@@ -16,12 +17,7 @@ struct TestSmtpd {
     bool Load(std::string& error) {
         const char* dir = ::getenv("ORVANE_TEST_STATE");
         std::string state = dir ? dir : "/tmp/orvane-test-smtpd";
-        std::map<std::string, std::string> values;
-        std::istringstream in(ReadFileText(state + "/env"));
-        for (std::string line; std::getline(in, line);) {
-            auto eq = line.find('=');
-            if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
+        auto values = ReadServerState(state + "/env");
         if (values["PORT"].empty()) {
             error = "no test SMTP server state in " + state + " (run tests/servers/smtp.sh start)";
             return false;
