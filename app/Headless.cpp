@@ -484,10 +484,6 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(50ms);
     }
 
-    // A pass that ends on its own leaves its events and reports written.
-    if (options.once && !logs.WaitUntilWritten(5s)) {
-        std::fprintf(stderr, "orvane: some log entries could not be written to the database\n");
-    }
     // Stops running hosts (their collectors delete them) and deletes the others.
     session.Close();
     if (!CPDH::WaitForAllThreads(5s)) {
@@ -495,6 +491,10 @@ int RunHeadless(const std::vector<std::string>& args) {
     }
     if (!WaitForNotificationThreads(10s)) {
         std::fprintf(stderr, "orvane: a notification was still being sent\n");
+    }
+    // A pass that ends on its own leaves its events and reports written.
+    if (options.once && !logs.WaitUntilWritten(5s)) {
+        std::fprintf(stderr, "orvane: some log entries could not be written to the database\n");
     }
     logs.Stop();
     SetShowErrorSink(nullptr);

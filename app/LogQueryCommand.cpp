@@ -11,6 +11,7 @@
 #include "logging/LogLevel.h"
 #include "logging/LogQueries.h"
 #include "logging/LogViews.h"
+#include "platform/odbc/OdbcDataSources.h"
 
 namespace {
 
@@ -96,7 +97,28 @@ const char* LogQueryUsage() {
            "  --from, --to DATE   whole days, YYYY-MM-DD (default: today)\n"
            "  --ip PATTERN        host address, '*' matches anything (default *.*.*.*)\n"
            "  --level N           0 Error, 1 Warn, 2 Info, 3 Debug: that level and more severe\n"
-           "                      (default: the logging level of the settings)\n";
+           "                      (default: the logging level of the settings)\n"
+           "       orvane --data-sources\n"
+           "Lists the ODBC data sources of this user and system, with their descriptions.\n";
+}
+
+int RunListDataSources() {
+    std::string ignored;
+    EnsureDefaultDataSource(ignored);
+    std::vector<OdbcDataSource> sources;
+    OdbcResult result = ListDataSources(sources);
+    if (!result.Ok()) {
+        std::fprintf(stderr, "orvane: %s\n", result.error.c_str());
+        return 1;
+    }
+    if (sources.empty()) {
+        std::fprintf(stderr, "orvane: There are no ODBC data sources setup on this system.\n");
+        return 1;
+    }
+    for (const OdbcDataSource& source : sources) {
+        std::printf("%s - %s\n", source.name.c_str(), source.description.c_str());
+    }
+    return 0;
 }
 
 int RunLogQuery(const std::vector<std::string>& args) {

@@ -8,4 +8,8 @@
 // them, newest first, tab-separated under a line of column titles. Returns the exit status.
 int RunLogQuery(const std::vector<std::string>& args);
 
+// orvane --data-sources: the user and system ODBC data sources, "name - description" a line,
+// as the log viewers offer them.
+int RunListDataSources();
+
 const char* LogQueryUsage();

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!args.empty() && args.front() == "--log-query") return RunLogQuery(args);
+    if (args.size() == 1 && args.front() == "--data-sources") return RunListDataSources();
     // The desktop program arrives later; until then every start is headless.
     return RunHeadless(args);
 }
