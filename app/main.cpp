@@ -8,6 +8,9 @@
 #include "app/ProductInfo.h"
 #include "app/Settings.h"
 #include "app/ShellIntegration.h"
+#ifdef ORVANE_HAVE_UI
+#include "ui/app/DesktopApp.h"
+#endif
 
 int main(int argc, char** argv) {
     AppSettings().SetProgramPath(ProgramPathFromArgv0(argc > 0 ? argv[0] : nullptr));
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args.front() == "--log-query") return RunLogQuery(args);
     if (args.size() == 1 && args.front() == "--data-sources") return RunListDataSources();
-    // The desktop program arrives later; until then every start is headless.
+    bool headless = false;
+    for (const std::string& arg : args) headless = headless || arg == "--headless";
+#ifdef ORVANE_HAVE_UI
+    if (!headless) return RunDesktop(argc, argv);
+#endif
     return RunHeadless(args);
 }

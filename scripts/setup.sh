@@ -13,6 +13,7 @@ PACKAGES="
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libsecret-1-dev gnome-keyring dbus
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql sqlite3
+  qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev xvfb xauth trayer imagemagick x11-utils
 "
 
 missing=""

@@ -1,0 +1,7 @@
+#include "ui/app/UiResources.h"
+
+#include <QtGlobal>
+
+void InitUiResources() {
+    Q_INIT_RESOURCE(icons);
+}

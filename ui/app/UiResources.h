@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the program's icons (":/icons/..."); resources of a static library are not
+// registered by themselves. Call once after the application object exists.
+void InitUiResources();
