@@ -25,6 +25,36 @@ bool ValidInstance(const std::vector<std::string>& names, int instance) {
 
 }  // namespace
 
+uint64_t CHostValues::CurrentValue(const CHostSamples& s, ResourceValue value, int i) {
+    switch (value) {
+        case CPULOAD:
+            return At(s.m_arrCpuLoad, i);
+        case CPUPROCESSES:
+            return s.m_nProcesses;
+        case CPUTHREADS:
+            return s.m_nThreads;
+        case DISKREAD:
+            return At(s.m_arrDiskRead, i);
+        case DISKWRITE:
+            return At(s.m_arrDiskWrite, i);
+        case DISKFREE:
+            return At(s.m_arrDiskFreeMB, i) * 1048576;
+        case MEMUSED:
+            return s.m_nMemUsed;
+        case MEMPAGES:
+            return s.m_nMemPages;
+        case MEMPAGEFILE:
+            return s.m_nMemPagefile;
+        case NETRECEIVE:
+            return At(s.m_arrNetReceive, i);
+        case NETSEND:
+            return At(s.m_arrNetSend, i);
+        case NETLINK:
+            return At(s.m_arrNetLink, i);
+    }
+    return 0;
+}
+
 std::string CHostValues::CurrentText(const CHostSamples& s, ResourceValue value, int i) {
     switch (value) {
         case CPULOAD:

@@ -18,6 +18,9 @@ public:
     std::string GetBootTimeText() const;
     std::string GetAverageLabel() const;
 
+    // The raw current value of one instance (bytes, counts, percent; free space in bytes), the
+    // number its text shows; sort keys and rules compare these.
+    static uint64_t CurrentValue(const CHostSamples& s, ResourceValue value, int instance);
     // The texts of one set of samples, for callers that hold a snapshot already.
     static std::string CurrentText(const CHostSamples& s, ResourceValue value, int instance);
     static std::string AverageText(const CHostSamples& s, ResourceValue value, int instance);

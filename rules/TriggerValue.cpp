@@ -1,6 +1,7 @@
 #include "rules/TriggerValue.h"
 
 #include "engine/EngineTypes.h"
+#include "engine/HostValues.h"
 
 namespace {
 
@@ -24,35 +25,22 @@ uint64_t TriggerCurrentValue(const CHostSamples& s, const CRule& rule, int i) {
         return 0;
     }
     const bool percent = rule.m_nValueType == 1;
-    switch (rule.m_nCounter) {
-        case CPULOAD:
-            return At(s.m_arrCpuLoad, i);
-        case CPUPROCESSES:
-            return s.m_nProcesses;
-        case CPUTHREADS:
-            return s.m_nThreads;
+    const auto value = static_cast<ResourceValue>(rule.m_nCounter);
+    if (!percent) return CHostValues::CurrentValue(s, value, i);
+    switch (value) {
         case DISKREAD:
-            return percent ? At(s.m_arrDiskReadTime, i) : At(s.m_arrDiskRead, i);
+            return At(s.m_arrDiskReadTime, i);
         case DISKWRITE:
-            return percent ? At(s.m_arrDiskWriteTime, i) : At(s.m_arrDiskWrite, i);
+            return At(s.m_arrDiskWriteTime, i);
         case DISKFREE:
-            return percent ? At(s.m_arrDiskFreePercent, i) : At(s.m_arrDiskFreeMB, i) * 1048576;
-        case MEMUSED:
-            return s.m_nMemUsed;
-        case MEMPAGES:
-            return s.m_nMemPages;
-        case MEMPAGEFILE:
-            return s.m_nMemPagefile;
+            return At(s.m_arrDiskFreePercent, i);
         case NETRECEIVE:
-            return percent ? LinkPercent(At(s.m_arrNetReceive, i), At(s.m_arrNetLink, i))
-                           : At(s.m_arrNetReceive, i);
+            return LinkPercent(At(s.m_arrNetReceive, i), At(s.m_arrNetLink, i));
         case NETSEND:
-            return percent ? LinkPercent(At(s.m_arrNetSend, i), At(s.m_arrNetLink, i))
-                           : At(s.m_arrNetSend, i);
-        case NETLINK:
-            return At(s.m_arrNetLink, i);
+            return LinkPercent(At(s.m_arrNetSend, i), At(s.m_arrNetLink, i));
         default:
-            return 0;
+            // Values without a percent form are compared as they are.
+            return CHostValues::CurrentValue(s, value, i);
     }
 }
 
