@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/ssh/SshConnection.h"
+#include "support/ServerState.h"
 #include "support/TempDir.h"
 
 // The test sshd that tests/servers/sshd.sh started, as its state file describes it.
@@ -31,14 +32,7 @@ struct TestSshd {
             dir = env ? env : "/tmp/orvane-test-sshd";
         }
         stateDir = dir;
-        std::map<std::string, std::string> values;
-        std::istringstream in(ReadFileText(dir + "/env"));
-        for (std::string line; std::getline(in, line);) {
-            const auto eq = line.find('=');
-            if (eq != std::string::npos) {
-                values[line.substr(0, eq)] = line.substr(eq + 1);
-            }
-        }
+        auto values = ReadServerState(dir + "/env");
         if (values["PORT"].empty()) {
             error = "no test sshd state in " + dir + " (run tests/servers/sshd.sh start as root)";
             return false;
