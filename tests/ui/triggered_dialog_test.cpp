@@ -1,0 +1,124 @@
+// The "Resource Triggered" dialog: its texts come from the event, it does not block, and only
+// its button or close box closes it.
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "ui/notify/ResourceTriggeredDlg.h"
+
+namespace {
+
+NotificationEvent SampleEvent() {
+    NotificationEvent event;
+    event.hostName = "server1";
+    event.hostAddress = "192.168.1.20";
+    event.connectDate = "Friday, December 12, 2025";
+    event.connectTime = "09:58:10";
+    event.triggerDate = "Saturday, December 13, 2025";
+    event.triggerTime = "10:15:02";
+    event.resourceName = "CPU #1";
+    event.resourceType = "CPU";
+    event.resourceIndex = 2;
+    event.currentValue = "97 %";
+    event.averageValue = "91 %";
+    event.ruleText = "Trigger when 'Load' is above 90% for 10 seconds";
+    return event;
+}
+
+}  // namespace
+
+class TriggeredDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheEventWithoutBlocking() {
+        QPointer<CResourceTriggeredDlg> dialog =
+            CResourceTriggeredDlg::ShowFor(SampleEvent(), nullptr);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("CPU triggered on server1"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kHostName),
+                 QStringLiteral("server1 (192.168.1.20)"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kConnected),
+                 QStringLiteral("Friday, December 12, 2025 (09:58:10)"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kTriggered),
+                 QStringLiteral("Saturday, December 13, 2025 (10:15:02)"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kResourceName),
+                 QStringLiteral("CPU #1 (CPU index 2)"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kResourceType), QStringLiteral("CPU"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kValues),
+                 QStringLiteral("Current: 97 %, Average: 91 %"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kRule),
+                 QStringLiteral("Trigger when 'Load' is above 90% for 10 seconds"));
+        QVERIFY(dialog->Text(1000).isEmpty());
+
+        // A second firing opens a dialog of its own; the first keeps its texts.
+        NotificationEvent other = SampleEvent();
+        other.hostName = "backup";
+        other.resourceType = "Disk Drive";
+        other.resourceName = "Drive /srv";
+        QPointer<CResourceTriggeredDlg> second = CResourceTriggeredDlg::ShowFor(other, nullptr);
+        QVERIFY(second && second->isVisible() && dialog->isVisible());
+        QCOMPARE(second->windowTitle(), QStringLiteral("Disk Drive triggered on backup"));
+        QCOMPARE(second->Text(CResourceTriggeredDlg::kResourceName),
+                 QStringLiteral("Drive /srv (Disk Drive index 2)"));
+        QCOMPARE(dialog->Text(CResourceTriggeredDlg::kHostName),
+                 QStringLiteral("server1 (192.168.1.20)"));
+        delete second;
+        delete dialog;
+    }
+
+    void markupInTheEventIsShownAsText() {
+        NotificationEvent event = SampleEvent();
+        event.hostName = "<b>web</b>";
+        event.ruleText = "<a href='x'>rule</a> & more";
+        CResourceTriggeredDlg dialog(event);
+        const QList<QLabel*> labels =
+            dialog.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^text\\d+$")));
+        QCOMPARE(labels.size(), 7);
+        for (QLabel* label : labels) QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.Text(CResourceTriggeredDlg::kHostName),
+                 QStringLiteral("<b>web</b> (192.168.1.20)"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("CPU triggered on <b>web</b>"));
+    }
+
+    void enterAndEscapeDoNotCloseIt() {
+        QPointer<CResourceTriggeredDlg> dialog =
+            CResourceTriggeredDlg::ShowFor(SampleEvent(), nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+
+        QPushButton* ok = dialog->findChild<QPushButton*>();
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        for (QWidget* target : {static_cast<QWidget*>(dialog.data()), static_cast<QWidget*>(ok)}) {
+            for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(target, Qt::Key(key));
+                QCoreApplication::processEvents();
+                QVERIFY(dialog);
+                QVERIFY(dialog->isVisible());
+            }
+        }
+        QCOMPARE(finished.count(), 0);
+
+        // Its button closes it, and it goes away by itself.
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void closeBoxClosesIt() {
+        QPointer<CResourceTriggeredDlg> dialog =
+            CResourceTriggeredDlg::ShowFor(SampleEvent(), nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QSignalSpy destroyed(dialog.data(), &QObject::destroyed);
+        QVERIFY(dialog->close());
+        QTRY_COMPARE(destroyed.count(), 1);
+    }
+};
+
+QTEST_MAIN(TriggeredDialogTest)
+#include "triggered_dialog_test.moc"
