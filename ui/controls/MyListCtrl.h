@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QTreeWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A flat report list: columns with a type each, rows carrying their own sort keys (a text
+// column sorts by its stored text without regard to case, a number column by its stored signed
+// 64-bit value, so a column can show "1.5 GB" and sort by the byte count), and a row key that
+// maps the row back to the dialog's object. Clicking a header sorts by it (again: the other
+// direction); the sorted column is shaded; a hint is drawn while the list is empty; columns
+// with a growth share take that share of the list's width change. Rows are 0-based in shown
+// order. User-interface thread only.
+class CMyListCtrl : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    enum { COLUMN_TEXT = 0, COLUMN_NUMBER = 1 };
+    enum { SELECT_BY_INDEX = 0, SELECT_BY_KEY = 1 };
+
+    static inline const QColor kSortedColumnColour{247, 247, 247};
+    static constexpr int kMaxSortText = 255;
+    static constexpr int kEmptyTextTop = 13;  // pixels below the header
+
+    explicit CMyListCtrl(QWidget* parent = nullptr);
+    ~CMyListCtrl() override;
+
+    // Returns the new column's index.
+    int InsertColumn(int index, const QString& title, int width,
+                     Qt::Alignment align = Qt::AlignLeft);
+    int ColumnCount() const { return static_cast<int>(m_align.size()); }
+    // One type per column (any other value: the column does not sort). Records the current
+    // column widths and list width as the starting point of the column growth.
+    void SetColumnTypes(const std::vector<int>& types);
+    // The percentage of a later change of the list's width that the column takes.
+    void SetColumnGrowth(int column, float percent);
+    void SetEmptyText(const QString& text);
+    const QString& EmptyText() const { return m_strEmptyText; }
+    // The row images, 16 x 16; SetItemImage picks one by index.
+    void SetIcons(const std::vector<QIcon>& icons);
+
+    // A column of 0 or more becomes the sort column; a negative one re-sorts by the current
+    // sort column and direction (after a refill).
+    void SortBy(int column, bool ascending);
+    int SortColumn() const { return m_nSortColumn; }
+    bool SortAscending() const { return m_bAscending; }
+
+    // Appends a row and returns its index. The text of a text column is also the row's sort
+    // key for that column until SetSortText gives another one; the same holds for
+    // SetItemText.
+    int AppendRow(const QString& firstColumnText);
+    void SetItemText(int row, int column, const QString& text);
+    QString ItemText(int row, int column) const;
+    void SetItemImage(int row, int image);
+    // Row -1 is the last row. Texts are cut to 255 characters for sorting.
+    void SetSortText(int row, int column, const QString& text);
+    void SetSortNumber(int row, int column, int64_t value);
+    void SetRowKey(int row, int key);
+    // The low 24 bits of the key; -1 for a row that does not exist.
+    int GetRowKey(int row) const;
+    int RowCount() const { return topLevelItemCount(); }
+    void DeleteAllRows();
+
+    // Keeping the scroll position and selection across a refill.
+    void RememberTopRow();
+    void RestoreTopRow();
+    // Saves the index (SELECT_BY_INDEX) or the key (SELECT_BY_KEY) of the first selected row
+    // and returns it; -1 when no row is selected.
+    int RememberSelection(int mode);
+    // Selects the saved index, or every row with the saved key; nothing after -1.
+    void RestoreSelection();
+
+    // Selected rows in ascending order.
+    std::vector<int> SelectedRows() const;
+    // Selects the row (only it, or in addition) and gives it the focus; does not scroll.
+    void SelectRow(int row, bool only = true);
+    void SetGridLines(bool on);
+    bool GridLines() const { return m_bGridLines; }
+
+    // Column widths as "w0 w1 w2" in the REG_SZ value of the key (a path under
+    // HKEY_CURRENT_USER). Loading sets as many columns as the text holds numbers.
+    void SaveColumnWidths(const char* valueName, const std::string& key);
+    void LoadColumnWidths(const char* valueName, const std::string& key);
+
+    // The header texts and then every row in shown order, fields separated by a TAB and lines
+    // ended by CR LF. 0, or -1 (file not created), -2 (header not written), -3 (a row not
+    // written).
+    int ExportTabSeparated(const QString& path) const;
+
+    // The column's type, -1 when it has none.
+    int ColumnType(int column) const;
+
+signals:
+    void rowsSelectionChanged();
+    void rowDoubleClicked(int row);
+    void rowContextMenu(const QPoint& globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Row;
+    friend class Row;
+
+    Row* RowAt(int row) const;
+    void Select(int row, bool only, bool focus);
+    void OnHeaderClicked(int column);
+    int ClientWidth() const;
+    void DrawGridLines(QPainter& painter);
+
+    std::vector<QString> m_titles;
+    std::vector<Qt::Alignment> m_align;
+    std::vector<int> m_types;
+    std::vector<int> m_initialWidths;
+    std::vector<float> m_growth;  // -1: the column keeps its width
+    int m_nInitialClientWidth = 0;
+    int m_nSortColumn = -1;
+    bool m_bAscending = true;
+    bool m_bTracking = false;
+    bool m_bGridLines = false;
+    int m_nSavedTop = 0;
+    int m_nSelectMode = SELECT_BY_INDEX;
+    int m_nSavedSelection = -1;
+    QString m_strEmptyText;
+    std::vector<QIcon> m_icons;
+};
