@@ -1,19 +1,87 @@
 #include "ui/app/DesktopApp.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <chrono>
 
+#include "app/DatabaseLogs.h"
 #include "app/ProductInfo.h"
+#include "app/Settings.h"
+#include "app/VersionUpgrade.h"
+#include "platform/secrets/SecretStore.h"
+#include "rules/Notification.h"
+#include "rules/RuleList.h"
+#include "session/Session.h"
+#include "ui/app/InstanceChecker.h"
 #include "ui/app/UiResources.h"
+#include "ui/main/OrvaneDlg.h"
+
+namespace {
+
+// The checks a machine must pass before anything else happens; false after telling why.
+bool EnvironmentUsable() {
+    const auto& env = AppSettings().m_env;
+    if (env.m_bPdh) return true;
+    QMessageBox::critical(nullptr, kProductName,
+                          QString("Failed to read the performance data of this machine (%1). "
+                                  "It is required to run this software.")
+                              .arg(QString::fromStdString(env.m_strPdhProblem)));
+    return false;
+}
+
+}  // namespace
 
 int RunDesktop(int argc, char** argv) {
     QApplication app(argc, argv);
-    InitUiResources();
     QApplication::setApplicationName(kProductName);
-    QApplication::setWindowIcon(QIcon(":/icons/orvane.svg"));
-    QMainWindow window;
-    window.setWindowTitle(kProductName);
-    window.show();
-    return app.exec();
+    // The main window may live in the tray with no window shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InitUiResources();
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+
+    if (!EnvironmentUsable()) return 1;
+
+    CInstanceChecker instance;
+    instance.LockStartup();
+    if (instance.FindRunningInstance()) {
+        std::optional<QString> argument;
+        if (!arguments.isEmpty()) argument = arguments.front();
+        instance.HandOverToRunningInstance(argument);
+        return 0;
+    }
+
+    CheckVersionUpgrade([] {
+        return QMessageBox::question(
+                   nullptr, kProductName,
+                   "Do you want files of type .ORV to be assigned to Orvane (recommended)?") !=
+               QMessageBox::No;
+    });
+    AppSettings().Load();
+
+    // The session and the logs outlive every collector and evaluation thread.
+    static CSession snapshot;
+    static CSession session(&snapshot);
+    SetRuleLookup(&session);
+    static std::unique_ptr<ISecretStore> secrets = OpenSecretService();
+    session.SetSecretStore(secrets.get());
+    static DatabaseLogs logs;
+    logs.Start(session);
+
+    int status = 0;
+    {
+        COrvaneDlg window(session, snapshot, &logs);
+        // Exactly one argument is honoured; "/i" starts in the tray.
+        QString argument = arguments.size() == 1 ? arguments.front() : QString();
+        if (argument.compare("/i", Qt::CaseInsensitive) != 0) window.show();
+        window.HandleCommandLine(argument);
+        instance.PublishWindow([&window](std::optional<QString> handed) {
+            window.OpenHandedOver(handed.value_or(QString()));
+        });
+        status = QApplication::exec();
+    }
+    CPDH::WaitForAllThreads(std::chrono::seconds(5));
+    WaitForNotificationThreads(std::chrono::seconds(10));
+    logs.Stop();
+    return status;
 }

@@ -1,0 +1,633 @@
+#include "ui/main/OrvaneDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/DatabaseLogs.h"
+#include "app/ProductInfo.h"
+#include "app/ReportStep.h"
+#include "app/Settings.h"
+#include "engine/HostStatusTexts.h"
+#include "engine/ProcessColumns.h"
+#include "rules/Host.h"
+#include "session/Session.h"
+#include "ui/controls/MyListCtrl.h"
+#include "ui/icons/Icons.h"
+#include "ui/main/CommandIds.h"
+#include "ui/notify/ResourceTriggeredDlg.h"
+
+namespace {
+
+constexpr int kDesignWidth = 869;
+constexpr int kDesignHeight = 620;
+constexpr const char* kPlacementKey = "Software\\Quenbury\\Orvane\\Init";
+
+enum HostImage { IMAGE_DATA = 0, IMAGE_STOPPED = 1, IMAGE_RUNNING = 2 };
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs)
+    : m_session(session), m_snapshot(snapshot), m_pLogs(logs), m_sessionUi(this) {
+    setWindowTitle(kProductName);
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
+    m_session.SetUi(&m_sessionUi);
+
+    BuildMenu();
+    BuildControls();
+    InitDialog();
+    SetDesignSize(kDesignWidth, kDesignHeight);
+
+    // Host list: name and the chosen value; process list: name and the chosen column.
+    m_pHostList->InsertColumn(0, "Name", int(157 * ScaleX()));
+    m_pHostList->InsertColumn(1, "Value", int(99 * ScaleX()), Qt::AlignRight);
+    m_pHostList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
+    m_pHostList->SetIcons(
+        {HostStatusIcon(IMAGE_DATA), HostStatusIcon(IMAGE_STOPPED), HostStatusIcon(IMAGE_RUNNING)});
+    m_pHostList->SetEmptyText("Click 'Add' below to add hosts.");
+    m_pHostList->SetGridLines(AppSettings().m_bGridLines != 0);
+    m_pHostList->SortBy(0, true);
+    m_pProcessList->InsertColumn(0, "Name", int(90 * ScaleX()));
+    m_pProcessList->InsertColumn(1, "Value", int(73 * ScaleX()), Qt::AlignRight);
+    m_pProcessList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
+    m_pProcessList->SetEmptyText("Retrieving information...");
+    m_pProcessList->SetGridLines(AppSettings().m_bGridLines != 0);
+    m_pProcessList->SortBy(0, true);
+
+    m_layout.Attach(m_pClient, true, 100);
+    InstallResizeRules();
+    RestorePlacement(true, true, kPlacementKey);
+    if (AppSettings().m_bDisableProcesses) SetProcessesPanel(false);
+
+    // The host dialogs arrive with their own work; until then hosts come from session files.
+    for (QPushButton* button : {m_pAdd, m_pEdit}) button->setToolTip("Not available yet");
+
+    connect(m_pDisplayValue, &QComboBox::activated, this, &COrvaneDlg::OnDisplayValue);
+    for (int i = 0; i < 3; ++i) {
+        connect(m_instanceCombos[std::size_t(i)], &QComboBox::activated, this,
+                [this, i](int index) { OnInstanceCombo(i, index); });
+    }
+    connect(m_pAverage, &QCheckBox::clicked, this, &COrvaneDlg::OnAverage);
+    connect(m_pProcessColumn, &QComboBox::activated, this, &COrvaneDlg::OnProcessColumn);
+    connect(m_pReset, &QPushButton::clicked, this, &COrvaneDlg::OnReset);
+    connect(m_pRemove, &QPushButton::clicked, this, &COrvaneDlg::OnRemove);
+    connect(m_pHostList, &CMyListCtrl::rowsSelectionChanged, this, &COrvaneDlg::OnSelectionChanged);
+    m_pHostList->installEventFilter(this);
+
+    ConnectSink();
+    CreateTray();
+
+    m_pDisplayValue->setCurrentIndex(0);
+    ClearPanels();
+    EnablePanels(false);
+    m_selectionTimer.setSingleShot(true);
+    m_selectionTimer.setInterval(50);
+    connect(&m_selectionTimer, &QTimer::timeout, this, &COrvaneDlg::ApplySelection);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &COrvaneDlg::RefreshNow);
+    m_refreshTimer.start(1000);
+    RebuildHostList();
+}
+
+COrvaneDlg::~COrvaneDlg() {
+    m_sink.ReleaseWaiters();
+    m_session.SetUi(nullptr);
+}
+
+void COrvaneDlg::ConnectSink() {
+    connect(&m_sink, &MainWindowSink::hostStatus, this, &COrvaneDlg::OnHostStatus);
+    connect(&m_sink, &MainWindowSink::errorBox, this,
+            [this](const QString& text, std::function<void()> done) {
+                ShowErrorBox(this, text);
+                done();
+            });
+    connect(&m_sink, &MainWindowSink::balloon, this,
+            [this](const QString& title, const QString& text) {
+                m_tray.ShowBalloon(text, title, 2, 10);
+            });
+    connect(&m_sink, &MainWindowSink::flash, this,
+            [this](int seconds) { m_tray.Animate(100, seconds); });
+    connect(&m_sink, &MainWindowSink::triggeredDialog, this, &COrvaneDlg::ShowTriggered);
+}
+
+void COrvaneDlg::CreateTray() {
+    if (!m_tray.Create(kProductName, TrayIcon())) return;
+    m_tray.SetIconList(FlashFrames());
+    m_tray.SetMenuDefaultItem(ID_MINIMIZE);
+    connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
+    for (int id : {ID_APPLICATION_LOG, ID_REPORT_LOG, ID_FIND_COMPUTERS, ID_SETTINGS}) {
+        if (QAction* action = m_tray.Action(id)) {
+            action->setEnabled(false);
+            action->setToolTip("Not available yet");
+        }
+    }
+    UpdateTrayItems();
+}
+
+void COrvaneDlg::ShowTriggered(const NotificationEvent& event, std::function<void()> done) {
+    QDialog* dialog = CResourceTriggeredDlg::ShowFor(event, this);
+    if (!dialog) {
+        done();
+        return;
+    }
+    connect(dialog, &QDialog::finished, this, [done] { done(); });
+}
+
+// ---- command line and hand-over ----
+
+void COrvaneDlg::HandleCommandLine(const QString& argument) {
+    if (argument.isEmpty()) return;
+    if (argument.compare("/i", Qt::CaseInsensitive) == 0) {
+        m_session.OpenLastSession();
+        m_tray.SetMenuDefaultItem(ID_MAXIMIZE);
+        Minimize();
+        for (int i = 0; i < m_session.GetHostCount(); ++i) m_session.GetHost(i)->ConnectHost();
+        return;
+    }
+    if (argument.startsWith('/')) return;
+    if (m_session.Load(argument.toLocal8Bit().constData()) < -1) {
+        ShowErrorBox(this, "Failed to open file.");
+    }
+}
+
+void COrvaneDlg::OpenHandedOver(const QString& path) {
+    if (!isVisible()) Maximize();
+    raise();
+    activateWindow();
+    if (!path.isEmpty() && m_session.Load(path.toLocal8Bit().constData()) < -1) {
+        ShowErrorBox(this, "Failed to open file.");
+    }
+}
+
+// ---- commands ----
+
+void COrvaneDlg::RunCommand(int commandId) {
+    switch (commandId) {
+        case ID_FILE_NEW:
+            OnFileNew();
+            break;
+        case ID_FILE_OPEN:
+            OnFileOpen();
+            break;
+        case ID_FILE_SAVE:
+            OnFileSave(false);
+            break;
+        case ID_FILE_SAVE_AS:
+            OnFileSave(true);
+            break;
+        case ID_APP_ABOUT:
+            OnAbout();
+            break;
+        case ID_APP_EXIT:
+            Exit();
+            break;
+        case ID_MINIMIZE:
+            Minimize();
+            break;
+        case ID_MAXIMIZE:
+            Maximize();
+            break;
+        default:
+            break;  // the commands of features still to come are disabled
+    }
+}
+
+void COrvaneDlg::OnFileNew() {
+    if (m_session.Close() == 0) m_snapshot = m_session;
+}
+
+void COrvaneDlg::OnFileOpen() {
+    if (m_session.Load(nullptr) < -1) ShowErrorBox(this, "Failed to open file.");
+}
+
+void COrvaneDlg::OnFileSave(bool as) {
+    if ((as ? m_session.SaveAs() : m_session.Save()) < -1)
+        ShowErrorBox(this, "Failed to save file.");
+}
+
+void COrvaneDlg::OnAbout() {
+    QMessageBox::about(this, QString("About %1").arg(kProductName),
+                       QString("<b>%1</b> version %2<br>Watches the computers of your network "
+                               "from one workstation.")
+                           .arg(kProductName, kProgramVersion));
+}
+
+void COrvaneDlg::Minimize() {
+    if (!m_tray.IsAvailable()) {
+        // Without a tray host the window must stay reachable: the task bar keeps it.
+        showMinimized();
+        return;
+    }
+    CSystemTray::MinimiseToTray(this);
+    m_tray.SetMenuDefaultItem(ID_MAXIMIZE);
+    for (int i = 0; i < m_session.GetHostCount(); ++i) {
+        m_session.GetHost(i)->EnableProcessList(false);
+    }
+    ClearPanels();
+    UpdateTrayItems();
+}
+
+void COrvaneDlg::Maximize() {
+    CSystemTray::RestoreFromTray(this);
+    m_tray.SetMenuDefaultItem(ID_MINIMIZE);
+    ApplySelection();
+    UpdateTrayItems();
+}
+
+void COrvaneDlg::UpdateTrayItems() {
+    bool shown = isVisible() && !isMinimized();
+    if (QAction* maximize = m_tray.Action(ID_MAXIMIZE)) maximize->setEnabled(!isVisible());
+    if (QAction* minimize = m_tray.Action(ID_MINIMIZE)) minimize->setEnabled(shown);
+}
+
+void COrvaneDlg::Exit() {
+    m_bExiting = true;
+    close();
+    m_bExiting = false;
+}
+
+void COrvaneDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape does not close the main window.
+    if (event->key() == Qt::Key_Escape) return;
+    CMyDialog::keyPressEvent(event);
+}
+
+bool COrvaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Delete in the host list means "Remove...".
+    if (watched == m_pHostList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        OnRemove();
+        return true;
+    }
+    return CMyDialog::eventFilter(watched, event);
+}
+
+void COrvaneDlg::changeEvent(QEvent* event) {
+    CMyDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray.IsAvailable()) {
+        // Minimising always goes to the tray.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            Minimize();
+        });
+    }
+}
+
+void COrvaneDlg::closeEvent(QCloseEvent* event) {
+    // The close box hides in the tray unless the settings say it quits.
+    if (!m_bExiting && !AppSettings().m_bXbtnQuit && m_tray.IsAvailable()) {
+        event->ignore();
+        Minimize();
+        return;
+    }
+    m_session.SaveLastSession();
+    if (m_session.Close() != 0) {
+        event->ignore();
+        return;
+    }
+    SavePlacement(true, true, kPlacementKey);
+    m_refreshTimer.stop();
+    m_sink.ReleaseWaiters();
+    event->accept();
+    QApplication::quit();
+}
+
+void COrvaneDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void COrvaneDlg::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    if (m_session.Load(urls.front().toLocalFile().toLocal8Bit().constData()) < -1) {
+        ShowErrorBox(this, "Failed to open file.");
+    }
+}
+
+// ---- host list ----
+
+CHost* COrvaneDlg::FindHost(CPDH* pdh, int* index) const {
+    for (int i = 0; i < m_session.GetHostCount(); ++i) {
+        CHost* host = m_session.GetHost(i);
+        if (static_cast<CPDH*>(host) == pdh) {
+            if (index) *index = i;
+            return host;
+        }
+    }
+    return nullptr;
+}
+
+void COrvaneDlg::RebuildHostList() {
+    m_pHostList->setUpdatesEnabled(false);
+    m_pHostList->DeleteAllRows();
+    for (int i = 0; i < m_session.GetHostCount(); ++i) {
+        m_pHostList->AppendRow(QString());
+        m_pHostList->SetRowKey(-1, i);
+    }
+    RefreshHostNames();
+    RefreshHostValues();
+    if (m_nSelectedHost >= m_session.GetHostCount()) m_nSelectedHost = -1;
+    for (int row = 0; row < m_pHostList->RowCount(); ++row) {
+        if (m_pHostList->GetRowKey(row) == m_nSelectedHost) m_pHostList->SelectRow(row);
+    }
+    m_pHostList->setUpdatesEnabled(true);
+    // Addresses for the list, for hosts that are not connected.
+    for (int i = 0; i < m_session.GetHostCount(); ++i) {
+        CHost* host = m_session.GetHost(i);
+        if (!host->m_bRunning && host->GetAddress().empty()) host->StartThread(CM_RESOLVE);
+    }
+}
+
+void COrvaneDlg::RefreshHostNames() {
+    bool showIp = AppSettings().m_bShowIP != 0;
+    for (int row = 0; row < m_pHostList->RowCount(); ++row) {
+        CHost* host = m_session.GetHost(m_pHostList->GetRowKey(row));
+        if (!host) continue;
+        std::string address = host->GetAddress();
+        QString name = Text(showIp && !address.empty() ? address : host->GetHost());
+        m_pHostList->SetItemText(row, 0, name);
+        m_pHostList->SetSortText(row, 0, name);
+    }
+}
+
+void COrvaneDlg::RefreshHostValues() {
+    for (int row = 0; row < m_pHostList->RowCount(); ++row) {
+        CHost* host = m_session.GetHost(m_pHostList->GetRowKey(row));
+        if (!host) continue;
+        if (host->m_bDataValid) {
+            auto samples = host->GetSamples();
+            m_pHostList->SetItemText(row, 1,
+                                     Text(host->GetCurrentText(ResourceValue(m_nDisplayValue), 0)));
+            m_pHostList->SetSortNumber(
+                row, 1,
+                int64_t(CHostValues::CurrentValue(*samples, ResourceValue(m_nDisplayValue), 0)));
+            m_pHostList->SetItemImage(row, IMAGE_DATA);
+        } else {
+            m_pHostList->SetItemText(row, 1, Text(host->GetStatusText()));
+            m_pHostList->SetSortNumber(row, 1, 0);
+            m_pHostList->SetItemImage(row, host->m_bRunning ? IMAGE_RUNNING : IMAGE_STOPPED);
+        }
+    }
+    m_pHostList->SortBy(-1, m_pHostList->SortAscending());
+}
+
+// ---- refresh ----
+
+void COrvaneDlg::RefreshNow() {
+    RefreshHostValues();
+    UpdateTrayTip();
+    if (m_pLogs && AppSettings().m_nReportType) {
+        std::vector<CPDH*> hosts;
+        for (int i = 0; i < m_session.GetHostCount(); ++i) hosts.push_back(m_session.GetHost(i));
+        RunReportStep(m_pLogs->m_reportLog, hosts);
+    }
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    if (host && host->m_bDataValid) {
+        m_pAverage->setText(Text(host->GetAverageLabel()));
+        RefreshPanels(*host);
+        RefreshProcessList(*host);
+    }
+}
+
+void COrvaneDlg::PostRefresh() {
+    QTimer::singleShot(0, this, &COrvaneDlg::RefreshNow);
+}
+
+QString COrvaneDlg::TrayTip() const {
+    int count = m_session.GetHostCount();
+    if (count == 0) return kProductName;
+    int monitored = 0;
+    for (int i = 0; i < count; ++i) monitored += m_session.GetHost(i)->m_bDataValid ? 1 : 0;
+    return QString("Monitoring %1 of %2 hosts").arg(monitored).arg(count);
+}
+
+void COrvaneDlg::UpdateTrayTip() {
+    m_tray.SetTooltipText(TrayTip());
+}
+
+void COrvaneDlg::RefreshPanels(CHost& host) {
+    m_controls[1359]->setProperty("text", Text(host.GetUptimeText()));
+    bool average = host.m_bCheckAverage != 0;
+    const int instances[] = {0, host.m_nSelComboCpu, host.m_nSelComboDisk, host.m_nSelComboNet};
+    for (const ValueLabel& v : m_valueLabels) {
+        int instance = instances[v.combo];
+        // The link speed has no average.
+        bool useAverage = average && v.value != NETLINK;
+        std::string text = useAverage ? host.GetAverageText(v.value, instance)
+                                      : host.GetCurrentText(v.value, instance);
+        static_cast<QLabel*>(m_controls[v.controlId])->setText(Text(text));
+    }
+}
+
+void COrvaneDlg::RefreshProcessList(CHost& host) {
+    if (!host.m_bProcessListValid) return;
+    auto samples = host.GetSamples();
+    m_pProcessList->setUpdatesEnabled(false);
+    m_pProcessList->RememberTopRow();
+    m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_INDEX);
+    m_pProcessList->DeleteAllRows();
+    for (std::size_t i = 0; i < samples->m_arrProcessNames.size(); ++i) {
+        QString name = Text(samples->m_arrProcessNames[i]);
+        int row = m_pProcessList->AppendRow(name);
+        m_pProcessList->SetSortText(row, 0, name);
+        m_pProcessList->SetItemText(row, 1, Text(CHostValues::ProcessValueText(*samples, int(i))));
+        uint64_t value =
+            i < samples->m_arrProcessValues.size() ? samples->m_arrProcessValues[i] : 0;
+        m_pProcessList->SetSortNumber(row, 1, int64_t(value));
+    }
+    m_pProcessList->SortBy(-1, m_pProcessList->SortAscending());
+    m_pProcessList->RestoreSelection();
+    m_pProcessList->RestoreTopRow();
+    m_pProcessList->setUpdatesEnabled(true);
+}
+
+void COrvaneDlg::ClearPanels() {
+    for (const ValueLabel& v : m_valueLabels)
+        static_cast<QLabel*>(m_controls[v.controlId])->clear();
+    for (int id : {1026, 1359, 1351, 1357, 1353, 1355})
+        static_cast<QLabel*>(m_controls[id])->clear();
+    for (QComboBox* combo : m_instanceCombos) combo->clear();
+    m_pAverage->setChecked(false);
+    m_pAverage->setText("Average values");
+    m_pProcessList->DeleteAllRows();
+}
+
+void COrvaneDlg::EnablePanels(bool on) {
+    for (auto& [id, widget] : m_controls) {
+        bool hostList = id == IDC_HOSTS_GROUP || id == IDC_DISPLAY_VALUE || id == IDC_HOST_LIST ||
+                        id == IDC_ADD || id == IDC_EDIT || id == IDC_REMOVE;
+        if (!hostList) widget->setEnabled(on);
+    }
+    m_pAdd->setEnabled(false);  // the host dialog is still to come
+    m_pEdit->setEnabled(false);
+    m_pRemove->setEnabled(on);
+}
+
+// ---- selection ----
+
+void COrvaneDlg::OnSelectionChanged() {
+    m_selectionTimer.start();
+}
+
+void COrvaneDlg::ApplySelection() {
+    std::vector<int> rows = m_pHostList->SelectedRows();
+    m_nSelectedHost = rows.size() == 1 ? m_pHostList->GetRowKey(rows.front()) : -1;
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    ClearPanels();
+    if (!host) {
+        EnablePanels(false);
+        m_pRemove->setEnabled(!rows.empty());
+    } else if (host->m_bDataValid) {
+        EnablePanels(true);
+        std::vector<std::string> names[3];
+        host->GetCpuDisplayNames(names[0]);
+        host->GetDiskDisplayNames(names[1]);
+        host->GetNetDisplayNames(names[2]);
+        const int selected[] = {host->m_nSelComboCpu, host->m_nSelComboDisk, host->m_nSelComboNet};
+        for (int i = 0; i < 3; ++i) {
+            QComboBox* combo = m_instanceCombos[std::size_t(i)];
+            for (const std::string& name : names[i]) combo->addItem(Text(name));
+            combo->setCurrentIndex(std::clamp(selected[i], 0, std::max(0, combo->count() - 1)));
+            combo->setEnabled(combo->count() >= 2);
+        }
+        m_pAverage->setChecked(host->m_bCheckAverage != 0);
+        m_pProcessColumn->setCurrentIndex(host->m_nSelComboProcesses);
+        static_cast<QLabel*>(m_controls[1026])->setText(Text(host->GetBootTimeText()));
+        static_cast<QLabel*>(m_controls[1351])->setText(Text(host->GetWinName()));
+        static_cast<QLabel*>(m_controls[1357])->setText(Text(host->GetWinVersion()));
+        static_cast<QLabel*>(m_controls[1353])->setText(Text(host->GetInstallDate()));
+        static_cast<QLabel*>(m_controls[1355])->setText(Text(host->GetBiosDate()));
+    } else {
+        EnablePanels(false);
+        m_pRemove->setEnabled(true);
+    }
+    UpdateProcessSampling();
+    PostRefresh();
+}
+
+void COrvaneDlg::UpdateProcessSampling() {
+    bool sample = m_bProcessesPanel && !AppSettings().m_bDisableProcesses && isVisible();
+    for (int i = 0; i < m_session.GetHostCount(); ++i) {
+        m_session.GetHost(i)->EnableProcessList(sample && i == m_nSelectedHost);
+    }
+}
+
+// ---- controls ----
+
+void COrvaneDlg::OnDisplayValue(int index) {
+    m_nDisplayValue = index;
+    RefreshNow();
+}
+
+void COrvaneDlg::OnInstanceCombo(int which, int index) {
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    if (!host) return;
+    int32_t* choices[] = {&host->m_nSelComboCpu, &host->m_nSelComboDisk, &host->m_nSelComboNet};
+    *choices[which] = index;
+    if (which > 0) RefreshNow();
+}
+
+void COrvaneDlg::OnAverage(bool on) {
+    if (CHost* host = m_session.GetHost(m_nSelectedHost)) {
+        host->m_bCheckAverage = on ? 1 : 0;
+        RefreshNow();
+    }
+}
+
+void COrvaneDlg::OnProcessColumn(int index) {
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    if (!host || index == host->m_nSelComboProcesses) return;
+    host->SetSelComboProcesses(index);
+    m_pProcessList->DeleteAllRows();
+}
+
+void COrvaneDlg::OnReset() {
+    if (CHost* host = m_session.GetHost(m_nSelectedHost)) host->RequestResetAverages();
+}
+
+void COrvaneDlg::OnRemove() {
+    std::vector<int> rows = m_pHostList->SelectedRows();
+    if (rows.empty()) return;
+    if (QMessageBox::question(this, kProductName,
+                              "Are you sure you want to remove the selected hosts?") !=
+        QMessageBox::Yes) {
+        return;
+    }
+    std::vector<int> indexes;
+    for (int row : rows) indexes.push_back(m_pHostList->GetRowKey(row));
+    std::sort(indexes.rbegin(), indexes.rend());
+    for (int index : indexes) m_session.RemoveHost(index);
+    m_nSelectedHost = -1;
+    RebuildHostList();
+    ApplySelection();
+}
+
+void COrvaneDlg::SetProcessesPanel(bool on) {
+    m_bProcessesPanel = on;
+    for (int id : {IDC_PROCESS_GROUP, IDC_PROCESS_LABEL, IDC_PROCESS_COLUMN, IDC_PROCESS_LIST}) {
+        m_controls[id]->setVisible(on);
+    }
+    InstallResizeRules();
+    UpdateProcessSampling();
+}
+
+QString COrvaneDlg::PanelText(int controlId) const {
+    auto it = m_controls.find(controlId);
+    if (it == m_controls.end()) return {};
+    if (auto* label = qobject_cast<QLabel*>(it->second)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(it->second)) return button->text();
+    return {};
+}
+
+// ---- collector notices ----
+
+void COrvaneDlg::OnHostStatus(int code, CPDH* pdh) {
+    if (code == HS_LISTCHANGED) {
+        RebuildHostList();
+        ApplySelection();
+        return;
+    }
+    int index = -1;
+    CHost* host = FindHost(pdh, &index);
+    if (!host) return;  // removed meanwhile
+    if (code != HS_PROCESSES_AVAILABLE) {
+        std::string text = HostStatusLogText(code, host->GetHost());
+        if (!text.empty()) host->m_log.LogInfo("%s", text.c_str());
+        if (code == HS_FAILED) ShowFailure(*host);
+        if (code == HS_INITIALIZED || code == HS_QUERYING) RefreshHostNames();
+    }
+    if (m_nSelectedHost < 0) return;
+    if (code == HS_INITIALIZING || code == HS_CONNECTING || code == HS_QUERYING ||
+        code == HS_DISCONNECTING) {
+        PostRefresh();
+    } else {
+        ApplySelection();
+    }
+}
+
+void COrvaneDlg::ShowFailure(CHost& host) {
+    int result = host.m_nResult;
+    unsigned delay = host.m_nReconnectDelay;
+    std::string text = HostFailureText(result, host.GetHost(), delay);
+    host.m_log.LogError("%s", text.c_str());
+    if (AppSettings().m_bBalloonTips) {
+        m_tray.ShowBalloon(Text(HostFailureText(result, host.GetHost(), delay, "\n")),
+                           Text(HostFailureTitle(result)), 3, 10);
+    }
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QRect>
+#include <QTimer>
+#include <array>
+#include <map>
+#include <vector>
+
+#include "ui/framework/MyDialog.h"
+#include "ui/main/MainWindowSink.h"
+#include "ui/main/SessionDialogs.h"
+#include "ui/tray/SystemTray.h"
+
+class CHost;
+class CMyListCtrl;
+class CSession;
+class DatabaseLogs;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+
+// The main window: the session's hosts with one chosen value each, the selected host's
+// values, system texts and processes, the tray icon, and the File commands. It receives every
+// collector notice through its sink and refreshes itself once a second. Runs on the
+// user-interface thread only.
+class COrvaneDlg : public CMyDialog {
+    Q_OBJECT
+public:
+    // The window works on the current session and its snapshot; logs take the report step.
+    COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs);
+    ~COrvaneDlg() override;
+
+    // The start argument: a session file, or "/i" (any case) to start in the tray with the
+    // last session connecting.
+    void HandleCommandLine(const QString& argument);
+    // A path handed over by a second instance (any text, "/i" included, is opened as a file).
+    void OpenHandedOver(const QString& path);
+
+    // Index in the session of the single selected host, or -1.
+    int SelectedHost() const { return m_nSelectedHost; }
+    CMyListCtrl* HostList() const { return m_pHostList; }
+    CMyListCtrl* ProcessList() const { return m_pProcessList; }
+    CSystemTray& Tray() { return m_tray; }
+    // The text of a value or system label of the panels, by control number.
+    QString PanelText(int controlId) const;
+    // "Monitoring %d of %d hosts", or the product name for an empty session.
+    QString TrayTip() const;
+    void SetProcessesPanel(bool on);
+
+public slots:
+    void RunCommand(int commandId);
+    void RefreshNow();
+    void ApplySelection();
+    void OnHostStatus(int code, CPDH* host);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct ValueLabel {
+        int controlId;
+        ResourceValue value;
+        int combo;  // which instance combo picks the instance: 0 none, 1 CPU, 2 disk, 3 net
+    };
+
+    void BuildMenu();
+    void BuildControls();
+    void InstallResizeRules();
+    void CreateTray();
+    void ConnectSink();
+
+    void RebuildHostList();
+    void RefreshHostNames();
+    void RefreshHostValues();
+    void RefreshPanels(CHost& host);
+    void RefreshProcessList(CHost& host);
+    void ClearPanels();
+    void EnablePanels(bool on);
+    void UpdateProcessSampling();
+    void PostRefresh();
+    void UpdateTrayTip();
+    void UpdateTrayItems();
+
+    void OnSelectionChanged();
+    void OnDisplayValue(int index);
+    void OnInstanceCombo(int which, int index);
+    void OnAverage(bool on);
+    void OnProcessColumn(int index);
+    void OnReset();
+    void OnRemove();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave(bool as);
+    void OnAbout();
+    void Minimize();
+    void Maximize();
+    void Exit();
+    void ShowFailure(CHost& host);
+    void ShowTriggered(const NotificationEvent& event, std::function<void()> done);
+    // The host of a status notice when it still belongs to the session.
+    CHost* FindHost(CPDH* host, int* index = nullptr) const;
+
+    CSession& m_session;
+    CSession& m_snapshot;
+    DatabaseLogs* m_pLogs;
+    SessionDialogs m_sessionUi;
+    MainWindowSink m_sink;
+    CSystemTray m_tray;
+
+    QMenuBar* m_pMenuBar = nullptr;
+    QWidget* m_pClient = nullptr;
+    CResizeCtrl m_layout;
+    std::map<int, QWidget*> m_controls;  // by control number
+    std::map<int, QRect> m_designRects;  // their places in the window as designed
+    QComboBox* m_pDisplayValue = nullptr;
+    CMyListCtrl* m_pHostList = nullptr;
+    CMyListCtrl* m_pProcessList = nullptr;
+    std::array<QComboBox*, 3> m_instanceCombos{};  // CPU, disk, net
+    QComboBox* m_pProcessColumn = nullptr;
+    QCheckBox* m_pAverage = nullptr;
+    QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr, *m_pReset = nullptr;
+    std::vector<ValueLabel> m_valueLabels;
+
+    int m_nSelectedHost = -1;
+    int m_nDisplayValue = CPULOAD;
+    bool m_bProcessesPanel = true;
+    bool m_bExiting = false;
+    QTimer m_refreshTimer;    // timer 1: the full refresh every second
+    QTimer m_selectionTimer;  // timer 2: a burst of selection changes applied once
+};
