@@ -40,7 +40,7 @@ fail() {
 }
 
 # -displayfd lets the server take a free display itself, so parallel runs cannot collide.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${ORVANE_XVFB_SCREEN:-800x600x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb_pid=$!
 tries=0
 until [ -s "$dir/display" ]; do

@@ -81,7 +81,7 @@ void MainWindowSink::WaitUntilClosed(const std::function<void(std::function<void
         }
     };
     show(done);
-    // On the user-interface thread the box is modal there and already closed.
+    // The user-interface thread cannot wait for a box it has yet to show.
     if (QThread::currentThread() == thread()) return;
     std::unique_lock lock(box->mutex);
     box->closed.wait(lock, [&] { return box->done; });

@@ -110,19 +110,27 @@ COrvaneDlg::~COrvaneDlg() {
 }
 
 void COrvaneDlg::ConnectSink() {
-    connect(&m_sink, &MainWindowSink::hostStatus, this, &COrvaneDlg::OnHostStatus);
-    connect(&m_sink, &MainWindowSink::errorBox, this,
-            [this](const QString& text, std::function<void()> done) {
-                ShowErrorBox(this, text);
-                done();
-            });
-    connect(&m_sink, &MainWindowSink::balloon, this,
-            [this](const QString& title, const QString& text) {
-                m_tray.ShowBalloon(text, title, 2, 10);
-            });
-    connect(&m_sink, &MainWindowSink::flash, this,
-            [this](int seconds) { m_tray.Animate(100, seconds); });
-    connect(&m_sink, &MainWindowSink::triggeredDialog, this, &COrvaneDlg::ShowTriggered);
+    // Posted, as window messages were: a notice sent while the session is being changed is
+    // handled after that change is complete.
+    const auto posted = Qt::QueuedConnection;
+    connect(&m_sink, &MainWindowSink::hostStatus, this, &COrvaneDlg::OnHostStatus, posted);
+    connect(
+        &m_sink, &MainWindowSink::errorBox, this,
+        [this](const QString& text, std::function<void()> done) {
+            ShowErrorBox(this, text);
+            done();
+        },
+        posted);
+    connect(
+        &m_sink, &MainWindowSink::balloon, this,
+        [this](const QString& title, const QString& text) {
+            m_tray.ShowBalloon(text, title, 2, 10);
+        },
+        posted);
+    connect(
+        &m_sink, &MainWindowSink::flash, this, [this](int seconds) { m_tray.Animate(100, seconds); },
+        posted);
+    connect(&m_sink, &MainWindowSink::triggeredDialog, this, &COrvaneDlg::ShowTriggered, posted);
 }
 
 void COrvaneDlg::CreateTray() {
@@ -159,7 +167,8 @@ void COrvaneDlg::HandleCommandLine(const QString& argument) {
         for (int i = 0; i < m_session.GetHostCount(); ++i) m_session.GetHost(i)->ConnectHost();
         return;
     }
-    if (argument.startsWith('/')) return;
+    // Other switches ("/x") are ignored; absolute paths begin with "/" too on this system.
+    if (argument.startsWith('/') && argument.indexOf('/', 1) < 0) return;
     if (m_session.Load(argument.toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }

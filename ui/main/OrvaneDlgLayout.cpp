@@ -47,7 +47,7 @@ const Panel kPanels[] = {
      1181,
      "Memory",
      PanelGroup::Memory,
-     347,
+     303,
      150,
      {{1134, "Used", 1031, MEMUSED},
       {1137, "Pages/s", 1034, MEMPAGES},
@@ -57,7 +57,7 @@ const Panel kPanels[] = {
      1182,
      "CPU",
      PanelGroup::Cpu,
-     477,
+     465,
      150,
      {{1142, "Load", 1055, CPULOAD},
       {1143, "Processes", 1057, CPUPROCESSES},
@@ -67,7 +67,7 @@ const Panel kPanels[] = {
      1183,
      "Disk",
      PanelGroup::Disk,
-     347,
+     303,
      256,
      {{1146, "Read", 1061, DISKREAD},
       {1147, "Write", 1062, DISKWRITE},
@@ -77,7 +77,7 @@ const Panel kPanels[] = {
      1184,
      "Net",
      PanelGroup::Net,
-     477,
+     465,
      256,
      {{1152, "Receive", 1065, NETRECEIVE},
       {1154, "Send", 1077, NETSEND},
@@ -148,73 +148,73 @@ void COrvaneDlg::BuildControls() {
     };
 
     // Hosts.
-    group(IDC_HOSTS_GROUP, "Hosts", 7, 4, 334, 490);
+    group(IDC_HOSTS_GROUP, "Hosts", 7, 4, 290, 490);
     m_pDisplayValue = new QComboBox(m_pClient);
     for (const char* text : kDisplayValues) m_pDisplayValue->addItem(text);
-    place(m_pDisplayValue, IDC_DISPLAY_VALUE, 17, 24, 314, 26);
+    place(m_pDisplayValue, IDC_DISPLAY_VALUE, 17, 24, 270, 26);
     m_pHostList = new CMyListCtrl(m_pClient);
-    place(m_pHostList, IDC_HOST_LIST, 17, 56, 314, 428);
+    place(m_pHostList, IDC_HOST_LIST, 17, 56, 270, 428);
     m_pAdd = new QPushButton("Add...", m_pClient);
     m_pEdit = new QPushButton("Edit...", m_pClient);
     m_pRemove = new QPushButton("Remove...", m_pClient);
-    place(m_pAdd, IDC_ADD, 7, 502, 104, 28);
-    place(m_pEdit, IDC_EDIT, 122, 502, 104, 28);
-    place(m_pRemove, IDC_REMOVE, 237, 502, 104, 28);
+    place(m_pAdd, IDC_ADD, 7, 502, 92, 28);
+    place(m_pEdit, IDC_EDIT, 106, 502, 92, 28);
+    place(m_pRemove, IDC_REMOVE, 205, 502, 92, 28);
 
     // Instance choice and averages.
-    group(IDC_DISPLAY_GROUP, "Display", 347, 4, 256, 112);
+    group(IDC_DISPLAY_GROUP, "Display", 303, 4, 318, 112);
     const char* names[] = {"CPU", "Disk", "Net"};
     const int labelIds[] = {1119, 1120, 1121};
     const int comboIds[] = {IDC_CPU_INSTANCE, IDC_DISK_INSTANCE, IDC_NET_INSTANCE};
     for (int i = 0; i < 3; ++i) {
-        label(labelIds[i], names[i], 357, 26 + 30 * i, 40);
+        label(labelIds[i], names[i], 313, 26 + 30 * i, 40);
         m_instanceCombos[std::size_t(i)] = new QComboBox(m_pClient);
-        place(m_instanceCombos[std::size_t(i)], comboIds[i], 400, 24 + 30 * i, 195, 26);
+        place(m_instanceCombos[std::size_t(i)], comboIds[i], 356, 24 + 30 * i, 257, 26);
     }
     m_pAverage = new QCheckBox("Average values", m_pClient);
-    place(m_pAverage, IDC_AVERAGE, 349, 120, 180, 24);
+    place(m_pAverage, IDC_AVERAGE, 305, 120, 240, 24);
     m_pReset = new QPushButton("Reset...", m_pClient);
-    place(m_pReset, IDC_RESET, 531, 119, 72, 26);
+    place(m_pReset, IDC_RESET, 549, 119, 72, 26);
 
     // The four value panels.
     for (const Panel& p : kPanels) {
-        group(p.group, p.title, p.x, p.y, 126, 100);
+        group(p.group, p.title, p.x, p.y, 156, 100);
         auto* icon = new QLabel(m_pClient);
         icon->setPixmap(GroupIcon(p.image).pixmap(16, 16));
-        place(icon, p.icon, p.x + 104, p.y + 2, 16, 16);
+        place(icon, p.icon, p.x + 134, p.y + 2, 16, 16);
         for (int r = 0; r < 3; ++r) {
             const Panel::Row& row = p.rows[r];
-            label(row.labelId, row.label, p.x + 8, p.y + 22 + 24 * r, 58);
-            label(row.valueId, "", p.x + 60, p.y + 22 + 24 * r, 62,
+            label(row.labelId, row.label, p.x + 8, p.y + 22 + 24 * r, 62);
+            label(row.valueId, "", p.x + 48, p.y + 22 + 24 * r, 102,
                   Qt::AlignRight | Qt::AlignVCenter);
             m_valueLabels.push_back({row.valueId, row.value, p.combo});
         }
     }
 
     // Session and system texts.
-    group(1158, "Session", 347, 360, 256, 62);
-    label(1160, "Boottime", 355, 378, 70);
-    label(1026, "", 425, 378, 170);
-    label(1163, "Uptime", 355, 398, 70);
-    label(1359, "", 425, 398, 170);
-    group(1166, "Windows", 347, 426, 256, 104);
+    group(1158, "Session", 303, 360, 318, 62);
+    label(1160, "Boottime", 311, 378, 70);
+    label(1026, "", 381, 378, 234);
+    label(1163, "Uptime", 311, 398, 70);
+    label(1359, "", 381, 398, 234);
+    group(1166, "Windows", 303, 426, 318, 104);
     const char* systemLabels[] = {"Name", "Version", "Installed", "BIOS"};
     const int systemLabelIds[] = {1168, 1170, 1172, 1174};
     const int systemIds[] = {1351, 1357, 1353, 1355};
     for (int i = 0; i < 4; ++i) {
-        label(systemLabelIds[i], systemLabels[i], 355, 444 + 20 * i, 70);
-        QLabel* text = label(systemIds[i], "", 425, 444 + 20 * i, 170);
+        label(systemLabelIds[i], systemLabels[i], 311, 444 + 20 * i, 70);
+        QLabel* text = label(systemIds[i], "", 381, 444 + 20 * i, 234);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
     // Processes.
-    group(IDC_PROCESS_GROUP, "Processes", 609, 4, 245, 526);
-    label(IDC_PROCESS_LABEL, "Display", 619, 26, 50);
+    group(IDC_PROCESS_GROUP, "Processes", 627, 4, 227, 526);
+    label(IDC_PROCESS_LABEL, "Display", 637, 26, 50);
     m_pProcessColumn = new QComboBox(m_pClient);
     for (const ProcessColumn& column : kProcessColumns) m_pProcessColumn->addItem(column.name);
-    place(m_pProcessColumn, IDC_PROCESS_COLUMN, 672, 24, 174, 26);
+    place(m_pProcessColumn, IDC_PROCESS_COLUMN, 690, 24, 156, 26);
     m_pProcessList = new CMyListCtrl(m_pClient);
-    place(m_pProcessList, IDC_PROCESS_LIST, 617, 56, 229, 466);
+    place(m_pProcessList, IDC_PROCESS_LIST, 635, 56, 211, 466);
 
     // Group boxes stay behind the controls placed on them.
     for (QGroupBox* box : m_pClient->findChildren<QGroupBox*>()) box->lower();
