@@ -123,11 +123,55 @@ private slots:
         QCOMPARE(m_window->TrayTip(), QString("Monitoring 1 of 1 hosts"));
     }
 
+    void controlsFollowTheResizeRules() {
+        QWidget* hostList = m_window->Control(1002);
+        QWidget* processList = m_window->Control(1106);
+        QWidget* reset = m_window->Control(1090);
+        QRect list = hostList->geometry(), processes = processList->geometry(),
+              button = reset->geometry();
+        m_window->resize(m_window->width() + 100, m_window->height() + 50);
+        QTRY_COMPARE(hostList->width(), list.width() + 40);
+        QCOMPARE(hostList->height(), list.height() + 50);
+        QCOMPARE(processList->x(), processes.x() + 70);
+        QCOMPARE(processList->width(), processes.width() + 30);
+        QCOMPARE(reset->pos(), button.topLeft() + QPoint(70, 0));
+        // Without the processes panel the middle takes the right side.
+        m_window->SetProcessesPanel(false);
+        QVERIFY(!processList->isVisible());
+        QVERIFY(reset->x() > button.x() + 70);
+        m_window->SetProcessesPanel(true);
+        QCOMPARE(reset->pos(), button.topLeft() + QPoint(70, 0));
+    }
+
     void anEmptySessionShowsTheProductName() {
         AnswerNextBox(QMessageBox::No);  // the unsaved session
         QCOMPARE(m_session.Close(), 0);
         QTRY_COMPARE(m_window->HostList()->RowCount(), 0);
         QCOMPARE(m_window->TrayTip(), QString("Orvane"));
+    }
+
+    void theStartArgumentOpensASessionFileAndIgnoresOtherSwitches() {
+        QTemporaryDir dir;
+        QString path = dir.filePath("local.orv");
+        CSession file;
+        struct SaveTo : ISessionUi {
+            QString path;
+            std::optional<std::string> AskOpenPath() override { return {}; }
+            std::optional<std::string> AskSavePath() override { return path.toStdString(); }
+            Answer AskSaveChanges() override { return Answer::No; }
+            void ShowError(const std::string&) override {}
+        } ui;
+        ui.path = path;
+        file.SetUi(&ui);
+        file.AddHost("localhost", "", "", false, false);
+        QCOMPARE(file.Save(), 0);
+
+        m_window->HandleCommandLine("/x");
+        QCOMPARE(m_session.GetHostCount(), 0);
+        m_window->HandleCommandLine(path);  // an absolute path begins with "/" too
+        QCOMPARE(m_session.GetHostCount(), 1);
+        QTRY_COMPARE(m_window->HostList()->RowCount(), 1);
+        QCOMPARE(QString::fromStdString(m_session.GetPath()), path);
     }
 };
 

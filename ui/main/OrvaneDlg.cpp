@@ -53,6 +53,12 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     BuildControls();
     InitDialog();
     SetDesignSize(kDesignWidth, kDesignHeight);
+    // The window resizes; its client follows through the rules of m_layout.
+    Resize().Enable(true);
+    Resize().ShowGripper(true);
+    // Return belongs to the focused list or combo, never to a button.
+    for (QPushButton* button : m_pClient->findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 
     // Host list: name and the chosen value; process list: name and the chosen column.
     m_pHostList->InsertColumn(0, "Name", int(157 * ScaleX()));
@@ -128,8 +134,8 @@ void COrvaneDlg::ConnectSink() {
         },
         posted);
     connect(
-        &m_sink, &MainWindowSink::flash, this, [this](int seconds) { m_tray.Animate(100, seconds); },
-        posted);
+        &m_sink, &MainWindowSink::flash, this,
+        [this](int seconds) { m_tray.Animate(100, seconds); }, posted);
     connect(&m_sink, &MainWindowSink::triggeredDialog, this, &COrvaneDlg::ShowTriggered, posted);
 }
 
