@@ -145,7 +145,7 @@ PassCost MeasureCollector(const std::string& host, bool processes, int passes, i
     PassCost cost;
     cost.clientMs = (CpuMs(RUSAGE_SELF) - client0) / double(done ? done : 1);
     cost.serverMs = sshdPid ? (ServerCpuMs(sshdPid) - server0) / double(done ? done : 1) : 0;
-    h->Disconnect(true);
+    if (!h->Disconnect(true)) delete h;
     CPDH::WaitForAllThreads(10s);
     return cost;
 }
@@ -296,7 +296,9 @@ int main(int argc, char** argv) {
         std::printf("  longest gap between passes     %7.2f s\n", gap);
         std::printf("  hosts one core carries         %7.0f\n",
                     clientMs > 0 ? scaleHosts * (scaleSeconds * 1000.0) / clientMs : 0.0);
-        for (CHostValues* h : hosts) h->Disconnect(true);
+        for (CHostValues* h : hosts) {
+            if (!h->Disconnect(true)) delete h;
+        }
         CPDH::WaitForAllThreads(30s);
     }
     sshd.Stop(script);

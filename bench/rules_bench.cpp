@@ -63,7 +63,7 @@ double MailLatency(CRuleList& rules, const std::string& mailDir, int durationSec
     }
     double seconds = std::chrono::duration<double>(Clock::now() - holds).count();
     host->KillTriggerThreads(0);
-    host->Disconnect(true);
+    if (!host->Disconnect(true)) delete host;
     CPDH::WaitForAllThreads(10s);
     WaitForNotificationThreads(60s);
     return seconds;
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         "(goal: under 2 %%)\n",
         triggers, share);
     host->KillTriggerThreads(1);
-    host->Disconnect(true);
+    if (!host->Disconnect(true)) delete host;
     CPDH::WaitForAllThreads(10s);
     SetRuleLookup(nullptr);
     return 0;

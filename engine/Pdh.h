@@ -37,7 +37,9 @@ public:
     void Setup(const std::string& host, const std::string& userName, const std::string& password,
                bool login, bool scrambled);
     void StartThread(int mode);
-    void Disconnect(bool deleteOnExit);
+    // Stops a running collector; with deleteOnExit its thread deletes the object when it ends.
+    // False when no run was going (the caller still owns the object).
+    bool Disconnect(bool deleteOnExit);
     virtual void DeleteThis();
     std::string GetEncodedPassword() const;
     void PostHostStatus(HostStatus code);
@@ -144,6 +146,8 @@ private:
     std::atomic<int> m_bResetAverages{0};
 
     mutable std::mutex m_publishMutex;
+    // Orders the end of a run against Disconnect and the destructor.
+    std::mutex m_lifeMutex;
     std::shared_ptr<const CHostSamples> m_published;
 
     // Collector-thread state.

@@ -57,6 +57,8 @@ CPDH::CPDH()
 
 CPDH::~CPDH() {
     m_log.LogDebug("CPDH::~CPDH()");
+    // A collector thread that just ended may still be leaving its last locked step.
+    std::lock_guard life(m_lifeMutex);
 }
 
 void CPDH::Setup(const std::string& host, const std::string& userName, const std::string& password,
@@ -216,16 +218,21 @@ int CPDH::RunThreadInit() {
         if (ReconnectDelay() == 0) return result;
         failed = false;  // a cancelled wait ends as a plain disconnection
     }
+    // Decided under the lock that Disconnect holds: either it saw this run still going and
+    // left the deletion to it, or it sees the run over and leaves it to the owner.
+    std::unique_lock life(m_lifeMutex);
     if (m_bDeleteOnExit) {
+        life.unlock();
         DeleteThis();
         return result;
     }
     HostStatus code = failed ? HS_FAILED : HS_DISCONNECTED;
     m_log.LogDebug("CPDH::PostHostStatus(%d)", static_cast<int>(code));
     IHostStatusSink* sink = GetHostStatusSink();
-    // The last touch of the object: once the run is over its owner may delete it, so the
-    // notice goes out without reading any member again.
+    // The last touch of the object: once the run is over its owner may delete it (waiting for
+    // this lock), so the notice goes out without reading any member again.
     m_bRunning = 0;
+    life.unlock();
     if (sink) sink->PostHostStatus(code, this);
     return result;
 }
@@ -472,8 +479,10 @@ int CPDH::Close() {
     return 0;
 }
 
-void CPDH::Disconnect(bool deleteOnExit) {
-    if (!m_bRunning) return;
+bool CPDH::Disconnect(bool deleteOnExit) {
+    // Held throughout, so the thread cannot end and delete the object meanwhile.
+    std::lock_guard life(m_lifeMutex);
+    if (!m_bRunning) return false;
     m_bDeleteOnExit = deleteOnExit ? 1 : 0;
     m_bStop = 1;
     m_bDataValid = 0;
@@ -486,6 +495,7 @@ void CPDH::Disconnect(bool deleteOnExit) {
     }
     if (pdh) pdh->Cancel();  // a fetch blocked on a silent network returns at once
     PostHostStatus(HS_DISCONNECTING);
+    return true;
 }
 
 void CPDH::DeleteThis() {

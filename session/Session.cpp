@@ -111,13 +111,9 @@ int CSession::RemoveHost(int index) {
                             host->GetUserName().c_str());
     }
     m_hosts.erase(m_hosts.begin() + index);
-    if (host->m_bRunning) {
-        // Its collector thread deletes it when it ends.
-        host->KillTriggerThreads(0);
-        host->Disconnect(true);
-    } else {
-        delete host;
-    }
+    host->KillTriggerThreads(0);
+    // A running collector's thread deletes it when it ends; otherwise it goes now.
+    if (!host->Disconnect(true)) delete host;
     return 0;
 }
 

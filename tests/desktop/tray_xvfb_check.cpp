@@ -112,26 +112,26 @@ private slots:
         CheckTrayMenu(icon->contextMenu());
 
         QSignalSpy commands(m_tray.get(), &CSystemTray::commandTriggered);
-        QVERIFY(m_tray->SetMenuDefaultItem(CSystemTray::kMinimize));
-        QVERIFY(m_tray->Action(CSystemTray::kMinimize)->font().bold());
-        QCOMPARE(icon->contextMenu()->defaultAction(), m_tray->Action(CSystemTray::kMinimize));
+        QVERIFY(m_tray->SetMenuDefaultItem(ID_MINIMIZE));
+        QVERIFY(m_tray->Action(ID_MINIMIZE)->font().bold());
+        QCOMPARE(icon->contextMenu()->defaultAction(), m_tray->Action(ID_MINIMIZE));
         emit icon->activated(QSystemTrayIcon::DoubleClick);
         QCOMPARE(commands.count(), 1);
-        QCOMPARE(commands[0][0].toInt(), int(CSystemTray::kMinimize));
+        QCOMPARE(commands[0][0].toInt(), int(ID_MINIMIZE));
 
         // The other command takes over; a single click runs nothing.
-        QVERIFY(m_tray->SetMenuDefaultItem(CSystemTray::kMaximize));
-        QVERIFY(!m_tray->Action(CSystemTray::kMinimize)->font().bold());
-        QVERIFY(m_tray->Action(CSystemTray::kMaximize)->font().bold());
+        QVERIFY(m_tray->SetMenuDefaultItem(ID_MAXIMIZE));
+        QVERIFY(!m_tray->Action(ID_MINIMIZE)->font().bold());
+        QVERIFY(m_tray->Action(ID_MAXIMIZE)->font().bold());
         emit icon->activated(QSystemTrayIcon::Trigger);
         QCOMPARE(commands.count(), 1);
         // A double click on the icon's own window.
         QTest::mouseDClick(IconWindow(), Qt::LeftButton);
         QTRY_COMPARE(commands.count(), 2);
-        QCOMPARE(commands[1][0].toInt(), int(CSystemTray::kMaximize));
+        QCOMPARE(commands[1][0].toInt(), int(ID_MAXIMIZE));
 
         QVERIFY(!m_tray->SetMenuDefaultItem(12345));
-        QCOMPARE(m_tray->MenuDefaultItem(), int(CSystemTray::kMaximize));
+        QCOMPARE(m_tray->MenuDefaultItem(), int(ID_MAXIMIZE));
     }
 
     void balloonShows() {

@@ -26,11 +26,7 @@ public:
     }
     ~HostsUnderTest() {
         for (CHostValues* host : m_hosts) {
-            if (host->m_bRunning) {
-                host->Disconnect(true);
-            } else {
-                delete host;
-            }
+            if (!host->Disconnect(true)) delete host;
         }
         EXPECT_TRUE(CPDH::WaitForAllThreads(std::chrono::seconds(15)));
         SetUnknownHostKeyPolicy(UnknownHostKeyPolicy::Refuse);

@@ -32,9 +32,9 @@ private slots:
         QVERIFY(!tray.Animate(100, 30));
         QVERIFY(!tray.IsAnimating());
         tray.StopAnimation();
-        QVERIFY(!tray.SetMenuDefaultItem(CSystemTray::kMinimize));
+        QVERIFY(!tray.SetMenuDefaultItem(ID_MINIMIZE));
         QCOMPARE(tray.MenuDefaultItem(), 0);
-        QVERIFY(!tray.Action(CSystemTray::kMinimize)->font().bold());
+        QVERIFY(!tray.Action(ID_MINIMIZE)->font().bold());
         tray.RemoveIcon();
         QVERIFY(!tray.AddIcon());
 
@@ -52,16 +52,16 @@ private slots:
         QVERIFY(tray.Action(0) == nullptr);  // separators are not commands
 
         QSignalSpy commands(&tray, &CSystemTray::commandTriggered);
-        for (int id : {CSystemTray::kSettings, CSystemTray::kExit, CSystemTray::kMaximize}) {
+        for (int id : {ID_SETTINGS, ID_APP_EXIT, ID_MAXIMIZE}) {
             QAction* action = tray.Action(id);
             QVERIFY(action != nullptr);
             QCOMPARE(action->data().toInt(), id);
             action->trigger();
         }
         QCOMPARE(commands.count(), 3);
-        QCOMPARE(commands[0][0].toInt(), int(CSystemTray::kSettings));
-        QCOMPARE(commands[1][0].toInt(), int(CSystemTray::kExit));
-        QCOMPARE(commands[2][0].toInt(), int(CSystemTray::kMaximize));
+        QCOMPARE(commands[0][0].toInt(), int(ID_SETTINGS));
+        QCOMPARE(commands[1][0].toInt(), int(ID_APP_EXIT));
+        QCOMPARE(commands[2][0].toInt(), int(ID_MAXIMIZE));
     }
 
     void windowGoesToTheTrayAndComesBack() {

@@ -22,8 +22,8 @@
 #include "rules/Host.h"
 #include "session/Session.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
-#include "ui/main/CommandIds.h"
 #include "ui/notify/ResourceTriggeredDlg.h"
 
 namespace {
@@ -144,6 +144,7 @@ void COrvaneDlg::CreateTray() {
     m_tray.SetIconList(FlashFrames());
     m_tray.SetMenuDefaultItem(ID_MINIMIZE);
     connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
+    connect(&m_tray, &CSystemTray::menuAboutToShow, this, &COrvaneDlg::UpdateTrayItems);
     for (int id : {ID_APPLICATION_LOG, ID_REPORT_LOG, ID_FIND_COMPUTERS, ID_SETTINGS}) {
         if (QAction* action = m_tray.Action(id)) {
             action->setEnabled(false);

@@ -11,7 +11,7 @@
 #include "engine/ProcessColumns.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/icons/Icons.h"
-#include "ui/main/CommandIds.h"
+#include "ui/framework/CommandIds.h"
 #include "ui/main/OrvaneDlg.h"
 
 namespace {

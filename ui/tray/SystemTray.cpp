@@ -21,19 +21,19 @@ struct MenuItem {
 };
 
 constexpr MenuItem kMenu130[] = {
-    {CSystemTray::kAbout, "&About Orvane..."},
+    {ID_APP_ABOUT, "&About Orvane..."},
     {0, nullptr},
-    {CSystemTray::kMaximize, "Maximize"},
-    {CSystemTray::kMinimize, "Minimize"},
+    {ID_MAXIMIZE, "Maximize"},
+    {ID_MINIMIZE, "Minimize"},
     {0, nullptr},
-    {CSystemTray::kApplicationLog, "&Application Log..."},
-    {CSystemTray::kReportLog, "&Report Log..."},
+    {ID_APPLICATION_LOG, "&Application Log..."},
+    {ID_REPORT_LOG, "&Report Log..."},
     {0, nullptr},
-    {CSystemTray::kFindComputers, "&Find Computers..."},
+    {ID_FIND_COMPUTERS, "&Find Computers..."},
     {0, nullptr},
-    {CSystemTray::kSettings, "&Settings..."},
+    {ID_SETTINGS, "&Settings..."},
     {0, nullptr},
-    {CSystemTray::kExit, "E&xit"},
+    {ID_APP_EXIT, "E&xit"},
 };
 
 QSystemTrayIcon::MessageIcon BalloonIcon(int iconFlags) {

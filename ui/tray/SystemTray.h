@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/framework/CommandIds.h"
+
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
@@ -26,18 +28,6 @@ class QWidget;
 class CSystemTray : public QObject {
     Q_OBJECT
 public:
-    // The pop-up menu's command numbers.
-    enum Command : int {
-        kAbout = 57664,
-        kMaximize = 32771,
-        kMinimize = 32774,
-        kApplicationLog = 32806,
-        kReportLog = 32807,
-        kFindComputers = 32803,
-        kSettings = 32781,
-        kExit = 57665,
-    };
-
     explicit CSystemTray(QObject* parent = nullptr);
     ~CSystemTray() override;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Command numbers of the main window's menus, buttons and the tray menu; the tool tips of the
+// Command numbers of the menus, buttons and the tray menu; the tool tips of the
 // string table and the tray menu use the same numbers.
 enum CommandId : int {
     ID_FILE_NEW = 57600,
