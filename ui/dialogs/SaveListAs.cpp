@@ -1,0 +1,45 @@
+#include "ui/dialogs/SaveListAs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/ProductInfo.h"
+#include "ui/controls/MyListCtrl.h"
+
+QString AskListSavePath(QWidget* owner) {
+    QFileDialog dialog(owner, "Save Displayed List Entries");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter("Text Files (*.txt)");
+    dialog.setDefaultSuffix("txt");
+    // The replace question is ours, so its wording is the program's.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+bool SaveListToFile(QWidget* owner, const CMyListCtrl& list, const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists()) {
+        if (!file.isWritable()) {
+            QMessageBox::critical(owner, kProductName, QString("%1 is read only.").arg(path));
+            return false;
+        }
+        if (QMessageBox::question(
+                owner, kProductName,
+                QString("%1 already exists.\nDo you want to replace it?").arg(path)) !=
+            QMessageBox::Yes) {
+            return false;
+        }
+    }
+    if (list.ExportTabSeparated(path) != 0) {
+        QMessageBox::critical(owner, kProductName, "Failed to save file.");
+        return false;
+    }
+    return true;
+}
+
+bool SaveListAs(QWidget* owner, const CMyListCtrl& list) {
+    const QString path = AskListSavePath(owner);
+    return !path.isEmpty() && SaveListToFile(owner, list, path);
+}
