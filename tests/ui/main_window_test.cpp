@@ -75,6 +75,9 @@ private slots:
     void listsEveryHostWithItsStatusUntilDataArrives() {
         QCOMPARE(m_window->HostList()->RowCount(), 2);
         QCOMPARE(m_window->TrayTip(), QString("Monitoring 0 of 2 hosts"));
+        // The list resolves the hosts' addresses first; a host in such a run does not connect.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_session.GetHost(0)->m_bRunning && !m_session.GetHost(1)->m_bRunning, 20000);
         for (int i = 0; i < 2; ++i) m_session.GetHost(i)->ConnectHost();
         QTRY_VERIFY2_WITH_TIMEOUT(
             m_session.GetHost(0)->m_bDataValid && m_session.GetHost(1)->m_bDataValid,

@@ -8,6 +8,7 @@
 #include "app/ProductInfo.h"
 #include "app/Settings.h"
 #include "app/VersionUpgrade.h"
+#include "logging/ActivityLog.h"
 #include "platform/secrets/SecretStore.h"
 #include "rules/Notification.h"
 #include "rules/RuleList.h"
@@ -37,6 +38,8 @@ int RunDesktop(int argc, char** argv) {
     // The main window may live in the tray with no window shown.
     QApplication::setQuitOnLastWindowClosed(false);
     InitUiResources();
+    // Log entries written by this thread are marked as the user's own.
+    SetUiThreadId(CActivityLog::CurrentThreadId());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 

@@ -22,8 +22,10 @@
 #include "rules/Host.h"
 #include "session/Session.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/dialogs/ActivityLogDlg.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
+#include "ui/main/HostContextMenu.h"
 #include "ui/notify/ResourceTriggeredDlg.h"
 
 namespace {
@@ -95,6 +97,8 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     connect(m_pRemove, &QPushButton::clicked, this, &COrvaneDlg::OnRemove);
     connect(m_pHostList, &CMyListCtrl::rowsSelectionChanged, this, &COrvaneDlg::OnSelectionChanged);
     m_pHostList->installEventFilter(this);
+    connect(m_pHostList, &CMyListCtrl::rowContextMenu, this, &COrvaneDlg::ShowHostMenu);
+    m_commandPrograms.Load();
 
     ConnectSink();
     CreateTray();
@@ -218,7 +222,27 @@ void COrvaneDlg::RunCommand(int commandId) {
         case ID_MAXIMIZE:
             Maximize();
             break;
+        case ID_CONNECT:
+        case ID_DISCONNECT:
+            for (int row : m_pHostList->SelectedRows()) {
+                CHost* host = m_session.GetHost(m_pHostList->GetRowKey(row));
+                if (!host) continue;
+                if (commandId == ID_CONNECT) {
+                    host->ConnectHost();
+                } else {
+                    host->DisconnectHost();
+                }
+            }
+            PostRefresh();
+            break;
+        case ID_ACTIVITY_LOG:
+            if (CHost* host = m_session.GetHost(m_nSelectedHost)) {
+                CActivityLogDlg dialog(host->m_log, Text(host->GetHost()), this);
+                dialog.exec();
+            }
+            break;
         default:
+            if (const HostCommandInfo* command = HostCommandById(commandId)) RunHostTool(*command);
             break;  // the commands of features still to come are disabled
     }
 }
@@ -334,6 +358,22 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
     if (m_session.Load(urls.front().toLocalFile().toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+}
+
+void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
+    int selected = static_cast<int>(m_pHostList->SelectedRows().size());
+    QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); });
+    menu->popup(globalPos);
+}
+
+void COrvaneDlg::RunHostTool(const HostCommandInfo& command) {
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    if (!host) return;
+    std::string templ = command.kind == HostCommandKind::Custom
+                            ? AppSettings().GetCustomHostCmdRun()
+                            : m_commandPrograms.Template(command.kind);
+    HostCommandResult result = RunHostCommand(command.kind, templ, HostCommandTags::ForHost(*host));
+    if (result.error != 0) QMessageBox::warning(this, kProductName, Text(result.message));
 }
 
 // ---- host list ----

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "app/HostCommands.h"
 #include "ui/framework/MyDialog.h"
 #include "ui/main/MainWindowSink.h"
 #include "ui/main/SessionDialogs.h"
@@ -104,6 +105,8 @@ private:
     void Maximize();
     void Exit();
     void ShowFailure(CHost& host);
+    void ShowHostMenu(const QPoint& globalPos);
+    void RunHostTool(const HostCommandInfo& command);
     void ShowTriggered(const NotificationEvent& event, std::function<void()> done);
     // The host of a status notice when it still belongs to the session.
     CHost* FindHost(CPDH* host, int* index = nullptr) const;
@@ -112,6 +115,7 @@ private:
     CSession& m_snapshot;
     DatabaseLogs* m_pLogs;
     SessionDialogs m_sessionUi;
+    HostCommandPrograms m_commandPrograms;
     MainWindowSink m_sink;
     CSystemTray m_tray;
 

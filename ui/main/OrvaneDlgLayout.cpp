@@ -10,8 +10,8 @@
 
 #include "engine/ProcessColumns.h"
 #include "ui/controls/MyListCtrl.h"
-#include "ui/icons/Icons.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/icons/Icons.h"
 #include "ui/main/OrvaneDlg.h"
 
 namespace {

@@ -1,0 +1,52 @@
+#include <QtTest>
+
+#include "app/Settings.h"
+#include "ui/framework/CommandIds.h"
+#include "ui/main/HostContextMenu.h"
+
+// The host list's context menu for 0, 1 and 2 selected hosts.
+class HostMenuTest : public QObject {
+    Q_OBJECT
+
+    static std::map<int, QAction*> Items(QMenu* menu) {
+        std::map<int, QAction*> items;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) items[action->data().toInt()] = action;
+        }
+        return items;
+    }
+
+private slots:
+    void singleHostItemsNeedExactlyOneHost() {
+        const int single[] = {32794, 32799, 32800, 32795, 32801, ID_ACTIVITY_LOG};
+        for (int selected : {0, 1, 2}) {
+            std::unique_ptr<QMenu> menu(BuildHostContextMenu(nullptr, selected, [](int) {}));
+            auto items = Items(menu.get());
+            QCOMPARE(items[ID_CONNECT]->isEnabled(), selected > 0);
+            QCOMPARE(items[ID_DISCONNECT]->isEnabled(), selected > 0);
+            for (int id : single) QCOMPARE(items[id]->isEnabled(), selected == 1);
+            QVERIFY(!items[ID_TRACE_ROUTE]->isEnabled());  // arrives with the route tracer
+        }
+    }
+
+    void theCustomCommandShowsWhenTurnedOnAndRunsItsNumber() {
+        AppSettings().m_bCustomHostCmd = 0;
+        std::unique_ptr<QMenu> without(BuildHostContextMenu(nullptr, 1, [](int) {}));
+        QVERIFY(!Items(without.get()).count(57400));
+
+        AppSettings().m_bCustomHostCmd = 1;
+        AppSettings().SetCustomHostCmdName("Ping Host...");
+        int ran = 0;
+        std::unique_ptr<QMenu> with(BuildHostContextMenu(nullptr, 1, [&](int id) { ran = id; }));
+        QAction* custom = Items(with.get())[57400];
+        QVERIFY(custom);
+        QCOMPARE(custom->text(), QString("Ping Host..."));
+        QCOMPARE(with->actions().last(), custom);
+        custom->trigger();
+        QCOMPARE(ran, 57400);
+        AppSettings().m_bCustomHostCmd = 0;
+    }
+};
+
+QTEST_MAIN(HostMenuTest)
+#include "host_menu_test.moc"

@@ -1,0 +1,40 @@
+#include "ui/main/HostContextMenu.h"
+
+#include "app/HostCommands.h"
+#include "app/Settings.h"
+#include "ui/framework/CommandIds.h"
+
+QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts,
+                            const std::function<void(int)>& run) {
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(true);
+    auto add = [&](const QString& text, int id, bool enabled) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, menu, [run, id] { run(id); });
+        return action;
+    };
+    const bool any = selectedHosts > 0;
+    const bool one = selectedHosts == 1;
+    add("Connect", ID_CONNECT, any);
+    add("Disconnect", ID_DISCONNECT, any);
+    menu->addSeparator();
+    for (const HostCommandInfo& command : HostCommandTable()) {
+        if (command.kind == HostCommandKind::Custom) continue;
+        add(command.menuText, command.commandId, one);
+        if (command.kind == HostCommandKind::RemoteDesktop ||
+            command.kind == HostCommandKind::Services) {
+            menu->addSeparator();
+        }
+    }
+    add("Trace Route...", ID_TRACE_ROUTE, false)->setToolTip("Not available yet");
+    add("Activity Log...", ID_ACTIVITY_LOG, one);
+    if (AppSettings().m_bCustomHostCmd) {
+        const HostCommandInfo& custom = HostCommandFor(HostCommandKind::Custom);
+        menu->addSeparator();
+        add(QString::fromStdString(AppSettings().GetCustomHostCmdName()), custom.commandId, one);
+    }
+    return menu;
+}
