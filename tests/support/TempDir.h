@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -74,4 +75,24 @@ private:
     bool m_had[4]{};
     std::string m_old[4];
     int m_count = 0;
+};
+
+// A temporary folder as HOME and XDG folders, made afresh for each test function of a Qt test:
+// Begin in init(), End in cleanup().
+class PerTestHome {
+public:
+    void Begin() {
+        End();
+        m_dir = std::make_unique<TempDir>();
+        m_home = std::make_unique<ScopedXdgHome>(*m_dir);
+    }
+    void End() {
+        m_home.reset();
+        m_dir.reset();
+    }
+    const TempDir& Dir() const { return *m_dir; }
+
+private:
+    std::unique_ptr<TempDir> m_dir;
+    std::unique_ptr<ScopedXdgHome> m_home;
 };

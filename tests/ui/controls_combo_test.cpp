@@ -37,14 +37,8 @@ class ComboTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<TempDir>();
-        m_home = std::make_unique<ScopedXdgHome>(*m_dir);
-    }
-    void cleanup() {
-        m_home.reset();
-        m_dir.reset();
-    }
+    void init() { m_home.Begin(); }
+    void cleanup() { m_home.End(); }
 
     void historySurvivesDeleteAndSave() {
         CMyComboBox combo;
@@ -127,8 +121,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TempDir> m_dir;
-    std::unique_ptr<ScopedXdgHome> m_home;
+    PerTestHome m_home;
 };
 
 QTEST_MAIN(ComboTest)

@@ -53,14 +53,8 @@ class ListTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<TempDir>();
-        m_home = std::make_unique<ScopedXdgHome>(*m_dir);
-    }
-    void cleanup() {
-        m_home.reset();
-        m_dir.reset();
-    }
+    void init() { m_home.Begin(); }
+    void cleanup() { m_home.End(); }
 
     void textColumnsSortWithoutRegardToCase() {
         auto list = NameSizeList();
@@ -225,13 +219,14 @@ private slots:
         AddRow(*list, "alpha", 10, 0);
         list->SetItemText(1, 2, "first");
         list->SortBy(0, true);
-        const std::string path = *m_dir / "list.txt";
+        const std::string path = m_home.Dir() / "list.txt";
         QCOMPARE(list->ExportTabSeparated(QString::fromStdString(path)), 0);
         QCOMPARE(ReadFileText(path), std::string("Name\tSize\tNote\r\n"
                                                  "alpha\t10\tfirst\r\n"
                                                  "beta\t20\t\r\n"));
-        QCOMPARE(list->ExportTabSeparated(QString::fromStdString(*m_dir / "no/such/dir/x.txt")),
-                 -1);
+        QCOMPARE(
+            list->ExportTabSeparated(QString::fromStdString(m_home.Dir() / "no/such/dir/x.txt")),
+            -1);
         QCOMPARE(list->ExportTabSeparated("/dev/full"), -2);
 
         // Room for the header only: the first row fails.
@@ -241,7 +236,8 @@ private slots:
         struct rlimit small = saved;
         small.rlim_cur = std::string("Name\tSize\tNote\r\n").size() + 4;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const int result = list->ExportTabSeparated(QString::fromStdString(*m_dir / "cut.txt"));
+        const int result =
+            list->ExportTabSeparated(QString::fromStdString(m_home.Dir() / "cut.txt"));
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         QCOMPARE(result, -3);
@@ -359,8 +355,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TempDir> m_dir;
-    std::unique_ptr<ScopedXdgHome> m_home;
+    PerTestHome m_home;
 };
 
 QTEST_MAIN(ListTest)

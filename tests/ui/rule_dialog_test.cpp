@@ -72,14 +72,8 @@ class RuleDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<TempDir>();
-        m_home = std::make_unique<ScopedXdgHome>(*m_dir);
-    }
-    void cleanup() {
-        m_home.reset();
-        m_dir.reset();
-    }
+    void init() { m_home.Begin(); }
+    void cleanup() { m_home.End(); }
 
     void opensWithTheValuesOfItsKind_data() {
         QTest::addColumn<int>("kind");
@@ -317,8 +311,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TempDir> m_dir;
-    std::unique_ptr<ScopedXdgHome> m_home;
+    PerTestHome m_home;
 };
 
 QTEST_MAIN(RuleDialogTest)
