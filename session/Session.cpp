@@ -129,6 +129,12 @@ int CSession::RemoveRule(int index) {
     return 0;
 }
 
+int CSession::SetRule(int index, const CRule& rule) {
+    std::lock_guard lock(m_mutex);
+    if (index >= 0 && index < GetRuleCount()) m_rules[static_cast<std::size_t>(index)] = rule;
+    return 0;
+}
+
 int CSession::FindRule(const std::string& id) const {
     std::lock_guard lock(m_mutex);
     for (std::size_t i = 0; i < m_rules.size(); ++i) {

@@ -57,6 +57,8 @@ public:
     CHost* GetHost(int index) const;
     int AddRule(const CRule& rule);
     int RemoveRule(int index);
+    // Replaces the rule at the index in place, so hosts naming its identifier see the change.
+    int SetRule(int index, const CRule& rule);
     int GetRuleCount() const { return static_cast<int>(m_rules.size()); }
     const CRule& GetRule(int index) const { return m_rules.at(static_cast<std::size_t>(index)); }
     // Index of the first rule with that identifier, or -1.
