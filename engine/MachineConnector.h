@@ -24,6 +24,7 @@ struct ConnectResult {
     Outcome outcome = Unreachable;
     std::shared_ptr<IMachineSource> source;
     std::string error;  // why, for the host's log; never holds the password
+    SshErrorKind errorKind = SshErrorKind::None;  // what the SSH attempt ran into
 };
 
 // Runs on a connect thread; cancel fires when the collector stops waiting, and the connector
@@ -42,6 +43,10 @@ bool IsLocalMachine(const std::string& hostAsEntered, const std::string& address
 // What to do with an SSH host key that is not in known_hosts yet (refused unless set).
 void SetUnknownHostKeyPolicy(UnknownHostKeyPolicy policy);
 UnknownHostKeyPolicy GetUnknownHostKeyPolicy();
+// Answers the Ask policy on the connect thread; without one an unknown key is refused. One for
+// the whole process: the host dialog sets it only while it verifies a host.
+void SetHostKeyQuestion(HostKeyQuestion question);
+HostKeyQuestion GetHostKeyQuestion();
 
 // Reaches a host over SSH (the default connector for every host but the local machine).
 ConnectResult ConnectOverSsh(const ConnectRequest& request, std::shared_ptr<SshCancelToken> cancel);

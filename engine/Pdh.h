@@ -63,6 +63,10 @@ public:
     std::string GetPassword() const;
     bool GetLogin() const { return m_bLogin != 0; }
     std::string GetStatusText() const;
+    // Why the last connection attempt failed (empty when it did not), and whether it was
+    // refused because the host offered another key than the one known for it.
+    std::string GetConnectError() const;
+    bool HostKeyChanged() const { return m_bHostKeyChanged.load() != 0; }
     // The remote system texts of the last connection.
     std::string GetWinName() const;
     std::string GetWinVersion() const;
@@ -162,6 +166,7 @@ private:
         m_arrDiskFreePercentCounters, m_arrDiskReadCounters, m_arrDiskWriteCounters,
         m_arrDiskReadTimeCounters, m_arrDiskWriteTimeCounters, m_arrNetLinkCounters,
         m_arrNetReceiveCounters, m_arrNetSendCounters, m_arrProcessCounters;
-    std::string m_strConnectError;
+    std::string m_strConnectError;  // guarded by m_textMutex
     int m_nConnectOutcome = 0;
+    std::atomic<int> m_bHostKeyChanged{0};
 };

@@ -127,6 +127,10 @@ std::string CPDH::GetPassword() const {
     std::lock_guard lock(m_textMutex);
     return m_strPassword;
 }
+std::string CPDH::GetConnectError() const {
+    std::lock_guard lock(m_textMutex);
+    return m_strConnectError;
+}
 std::string CPDH::GetStatusText() const {
     std::lock_guard lock(m_textMutex);
     return m_strStatus;
@@ -180,6 +184,7 @@ void CPDH::StartThread(int mode) {
     m_hQuery = 0;
     m_hQueryProcessList = 0;
     m_bFailed = 0;
+    m_bHostKeyChanged = 0;
     m_pdhStatus = 0;
     m_bDataValid = 0;
     m_bProcessListValid = 0;
@@ -417,10 +422,14 @@ int CPDH::ConnectToHost() {
         std::this_thread::sleep_for(100ms);
     }
     m_nConnectOutcome = attempt->result.outcome;
-    m_strConnectError = attempt->result.error;
+    m_bHostKeyChanged = attempt->result.errorKind == SshErrorKind::HostKeyChanged ? 1 : 0;
+    {
+        std::lock_guard lock(m_textMutex);
+        m_strConnectError = attempt->result.error;
+    }
     if (attempt->result.source) pdh->SetSource(attempt->result.source);
     if (attempt->result.outcome == ConnectResult::Unreachable) {
-        m_log.LogError("Cannot reach host '%s': %s", GetHost().c_str(), m_strConnectError.c_str());
+        m_log.LogError("Cannot reach host '%s': %s", GetHost().c_str(), GetConnectError().c_str());
     }
     return 0;
 }
@@ -431,7 +440,7 @@ int CPDH::SetupThreadImpersonation() {
     // Wrong credentials or an unacceptable host key: the logon step fails.
     m_log.LogDebug("LogonUser(%s, %s), error: 0x%08X", GetAddress().c_str(), GetUserName().c_str(),
                    1326u);
-    m_log.LogError("Logon to host '%s' failed: %s", GetHost().c_str(), m_strConnectError.c_str());
+    m_log.LogError("Logon to host '%s' failed: %s", GetHost().c_str(), GetConnectError().c_str());
     return -1;
 }
 

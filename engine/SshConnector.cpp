@@ -1,18 +1,30 @@
 // Reaching hosts over SSH for the collectors.
 #include <arpa/inet.h>
 
+#include <mutex>
+
 #include "engine/MachineConnector.h"
 #include "platform/ssh/SshMachineSource.h"
 
 namespace {
 std::atomic<UnknownHostKeyPolicy> g_unknownHostKeyPolicy{UnknownHostKeyPolicy::Refuse};
-}
+std::mutex g_questionMutex;
+HostKeyQuestion g_hostKeyQuestion;
+}  // namespace
 
 void SetUnknownHostKeyPolicy(UnknownHostKeyPolicy policy) {
     g_unknownHostKeyPolicy = policy;
 }
 UnknownHostKeyPolicy GetUnknownHostKeyPolicy() {
     return g_unknownHostKeyPolicy;
+}
+void SetHostKeyQuestion(HostKeyQuestion question) {
+    std::lock_guard lock(g_questionMutex);
+    g_hostKeyQuestion = std::move(question);
+}
+HostKeyQuestion GetHostKeyQuestion() {
+    std::lock_guard lock(g_questionMutex);
+    return g_hostKeyQuestion;
 }
 
 std::string HostNameToResolve(const std::string& hostAsEntered, bool& proxied) {
@@ -35,6 +47,8 @@ ConnectResult ConnectOverSsh(const ConnectRequest& request,
     target.user = request.userName;
     target.password = request.password;
     target.unknownHostKey = GetUnknownHostKeyPolicy();
+    if (target.unknownHostKey == UnknownHostKeyPolicy::Ask)
+        target.askHostKey = GetHostKeyQuestion();
     target.connectTimeoutSeconds = request.timeoutSeconds;
 
     ConnectResult result;
@@ -46,6 +60,7 @@ ConnectResult ConnectOverSsh(const ConnectRequest& request,
         result.outcome = ConnectResult::Connected;
         return result;
     }
+    result.errorKind = kind;
     switch (kind) {
         case SshErrorKind::HostKeyChanged:
         case SshErrorKind::HostKeyUnknown:
