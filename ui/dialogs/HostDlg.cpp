@@ -94,36 +94,36 @@ void CHostDlg::BuildControls() {
         if (id > 0) SetControlId(widget, id);
         return widget;
     };
-    place(new QLabel("Host name or IP address:", this), 0, 12, 10, 316, 20);
-    m_pHost = place(new CMyComboBox(this), kHostCombo, 12, 30, 316, 26);
+    place(new QLabel("Host name or IP address:", this), 0, 12, 10, 356, 20);
+    m_pHost = place(new CMyComboBox(this), kHostCombo, 12, 30, 356, 26);
     m_pHost->setEditable(true);
     m_pVerify =
-        place(new QCheckBox("Verify connection to host", this), kVerifyCheck, 12, 62, 316, 22);
+        place(new QCheckBox("Verify connection to host", this), kVerifyCheck, 12, 62, 356, 22);
 
-    auto* login = place(new QGroupBox(this), 0, 12, 90, 316, 92);
+    auto* login = place(new QGroupBox(this), 0, 12, 90, 356, 92);
     m_pLogin = place(new QCheckBox("Administrator Login", this), kLoginCheck, 20, 90, 200, 22);
     m_pUserLabel = place(new QLabel("User name:", this), 0, 24, 118, 86, 24);
-    m_pUser = place(new QLineEdit(this), kUserEdit, 112, 118, 204, 24);
+    m_pUser = place(new QLineEdit(this), kUserEdit, 112, 118, 244, 24);
     m_pPasswordLabel = place(new QLabel("Password:", this), 0, 24, 148, 86, 24);
-    m_pPassword = place(new QLineEdit(this), kPasswordEdit, 112, 148, 204, 24);
+    m_pPassword = place(new QLineEdit(this), kPasswordEdit, 112, 148, 244, 24);
     m_pPassword->setEchoMode(QLineEdit::Password);
     login->lower();
 
-    place(new QGroupBox("Triggers and notifications", this), 0, 12, 190, 316, 120);
-    m_pModeDisabled = place(new QRadioButton("Disabled", this), kModeDisabled, 24, 212, 200, 22);
+    place(new QGroupBox("Triggers and notifications", this), 0, 12, 190, 356, 128);
+    m_pModeDisabled = place(new QRadioButton("Disabled", this), kModeDisabled, 24, 212, 240, 22);
     m_pModeCustom = place(new QRadioButton("Use custom triggers and notifications", this),
-                          kModeCustom, 24, 238, 210, 22);
-    m_pTriggers = place(new QPushButton("Triggers...", this), kTriggersButton, 236, 236, 82, 26);
+                          kModeCustom, 24, 238, 250, 22);
+    m_pTriggers = place(new QPushButton("Triggers...", this), kTriggersButton, 276, 236, 82, 26);
     m_pModeCopy = place(new QRadioButton("Copy triggers and notifications from", this), kModeCopy,
-                        24, 264, 292, 22);
-    m_pSource = place(new CMyComboBox(this), kSourceCombo, 42, 282, 276, 24);
+                        24, 264, 332, 22);
+    m_pSource = place(new CMyComboBox(this), kSourceCombo, 42, 288, 316, 24);
     auto* modes = new QButtonGroup(this);
     modes->addButton(m_pModeDisabled, 0);
     modes->addButton(m_pModeCustom, 1);
     modes->addButton(m_pModeCopy, 2);
 
-    auto* ok = place(new QPushButton("OK", this), 0, 146, 320, 86, 27);
-    auto* cancel = place(new QPushButton("Cancel", this), 0, 242, 320, 86, 27);
+    auto* ok = place(new QPushButton("OK", this), 0, 186, 328, 86, 27);
+    auto* cancel = place(new QPushButton("Cancel", this), 0, 282, 328, 86, 27);
     ok->setDefault(true);
 
     InitDialog();

@@ -40,8 +40,8 @@ public:
     enum class VerifyResult { Succeeded, Failed, Cancelled };
 
     static constexpr const char* kRegistryKey = "Software\\Quenbury\\Orvane\\Settings\\Add Host";
-    static constexpr int kDesignWidth = 340;
-    static constexpr int kDesignHeight = 356;
+    static constexpr int kDesignWidth = 380;
+    static constexpr int kDesignHeight = 366;
 
     // editIndex: the session host to edit, or -1 to add a new one.
     CHostDlg(const CSession& session, int editIndex, QWidget* parent = nullptr);
