@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <memory>
 
 #include "app/ProductInfo.h"
@@ -244,6 +245,19 @@ CHostDlg::VerifyResult CHostDlg::Verify() {
         progress.m_strMessage = "Connecting to host...";
         progress.m_pBusy1 = &m_host.m_bRunning;
         progress.m_pCancel = &m_host.m_bStop;
+        // Cancel also breaks off a fetch under way and closes as soon as the run is over,
+        // rather than at the progress dialog's next poll.
+        QTimer watch;
+        bool cancelled = false;
+        connect(&watch, &QTimer::timeout, &progress, [&] {
+            if (!m_host.m_bStop) return;
+            if (!cancelled) {
+                cancelled = true;
+                m_host.Disconnect(false);
+            }
+            if (!m_host.m_bRunning && progress.isVisible()) progress.done(2);
+        });
+        watch.start(kCancelPollMs);
         result = RunProgress(progress);
     }
     m_host.m_nReconnectDelay = delay;

@@ -42,6 +42,8 @@ public:
     static constexpr const char* kRegistryKey = "Software\\Quenbury\\Orvane\\Settings\\Add Host";
     static constexpr int kDesignWidth = 380;
     static constexpr int kDesignHeight = 366;
+    // How often a cancelled check looks whether its run is over.
+    static constexpr int kCancelPollMs = 50;
 
     // editIndex: the session host to edit, or -1 to add a new one.
     CHostDlg(const CSession& session, int editIndex, QWidget* parent = nullptr);
