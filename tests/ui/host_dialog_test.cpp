@@ -80,6 +80,19 @@ std::string ReadText(const char* name) {
     return value;
 }
 
+// Saves to one path and asks nothing else.
+class SaveAsPath : public ISessionUi {
+public:
+    explicit SaveAsPath(std::string path) : m_path(std::move(path)) {}
+    std::optional<std::string> AskOpenPath() override { return std::nullopt; }
+    std::optional<std::string> AskSavePath() override { return m_path; }
+    Answer AskSaveChanges() override { return Answer::No; }
+    void ShowError(const std::string&) override {}
+
+private:
+    std::string m_path;
+};
+
 const char* kFailedToVerify = "Failed to verify connection. Do you still want to add this host?";
 
 }  // namespace
@@ -280,6 +293,19 @@ private slots:
         QCOMPARE(added.m_bTriggersActive, 2);
         QVERIFY(added.m_arrTriggers == from->m_arrTriggers);
         QCOMPARE(added.m_notification.m_bEmail, CHost().m_notification.m_bEmail);
+
+        // The session file keeps the mode.
+        const std::string path = std::string(::getenv("HOME")) + "/copied.orv";
+        SaveAsPath ui(path);
+        CSession saved;
+        saved.SetUi(&ui);
+        saved.AddHost(added);
+        QCOMPARE(saved.SaveAs(), 0);
+        CSession loaded;
+        QCOMPARE(loaded.Load(path.c_str()), 0);
+        QCOMPARE(loaded.GetHostCount(), 1);
+        QCOMPARE(loaded.GetHost(0)->m_bTriggersActive, 2);
+        QVERIFY(loaded.GetHost(0)->m_arrTriggers == from->m_arrTriggers);
     }
 
     void cancelledVerificationKeepsTheDialogOpen() {
