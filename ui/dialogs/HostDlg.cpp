@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/ProductInfo.h"
@@ -41,6 +42,7 @@ public:
         SetHostKeyQuestion([shared](const std::string& host, const std::string& keyType,
                                     const std::string& fingerprint) {
             bool accepted = false;
+            if (!QCoreApplication::instance()) return accepted;  // the program is ending
             // Only the host being checked is asked about; another host's unknown key is refused.
             QMetaObject::invokeMethod(
                 qApp,
