@@ -13,6 +13,7 @@
 #include "engine/HostSamples.h"
 #include "logging/ActivityLog.h"
 #include "platform/pdh/PdhConnection.h"
+#include "platform/ssh/SshConnection.h"
 
 // A host's collector: one worker thread per run resolves the host, reaches its machine (the
 // local one directly, others over SSH), reads the system information and the instance lists,
@@ -66,7 +67,11 @@ public:
     // Why the last connection attempt failed (empty when it did not), and whether it was
     // refused because the host offered another key than the one known for it.
     std::string GetConnectError() const;
-    bool HostKeyChanged() const { return m_bHostKeyChanged.load() != 0; }
+    // What the last SSH connection attempt ran into.
+    SshErrorKind GetConnectErrorKind() const {
+        return static_cast<SshErrorKind>(m_nConnectErrorKind.load());
+    }
+    bool HostKeyChanged() const { return GetConnectErrorKind() == SshErrorKind::HostKeyChanged; }
     // The remote system texts of the last connection.
     std::string GetWinName() const;
     std::string GetWinVersion() const;
@@ -168,5 +173,5 @@ private:
         m_arrNetReceiveCounters, m_arrNetSendCounters, m_arrProcessCounters;
     std::string m_strConnectError;  // guarded by m_textMutex
     int m_nConnectOutcome = 0;
-    std::atomic<int> m_bHostKeyChanged{0};
+    std::atomic<int> m_nConnectErrorKind{0};  // an SshErrorKind
 };

@@ -184,7 +184,7 @@ void CPDH::StartThread(int mode) {
     m_hQuery = 0;
     m_hQueryProcessList = 0;
     m_bFailed = 0;
-    m_bHostKeyChanged = 0;
+    m_nConnectErrorKind = static_cast<int>(SshErrorKind::None);
     m_pdhStatus = 0;
     m_bDataValid = 0;
     m_bProcessListValid = 0;
@@ -422,7 +422,7 @@ int CPDH::ConnectToHost() {
         std::this_thread::sleep_for(100ms);
     }
     m_nConnectOutcome = attempt->result.outcome;
-    m_bHostKeyChanged = attempt->result.errorKind == SshErrorKind::HostKeyChanged ? 1 : 0;
+    m_nConnectErrorKind = static_cast<int>(attempt->result.errorKind);
     {
         std::lock_guard lock(m_textMutex);
         m_strConnectError = attempt->result.error;

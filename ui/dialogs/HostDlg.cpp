@@ -19,6 +19,7 @@
 #include "engine/MachineConnector.h"
 #include "session/Session.h"
 #include "ui/controls/MyComboBox.h"
+#include "ui/dialogs/TriggersDlg.h"
 #include "ui/framework/ProgressDlg.h"
 
 namespace {
@@ -76,7 +77,7 @@ QString Q(const std::string& text) {
 
 }  // namespace
 
-CHostDlg::CHostDlg(const CSession& session, int editIndex, QWidget* parent)
+CHostDlg::CHostDlg(CSession& session, int editIndex, QWidget* parent)
     : CMyDialog(parent), m_session(session) {
     if (editIndex >= 0 && editIndex < session.GetHostCount()) {
         m_nEditIndex = editIndex;
@@ -351,6 +352,7 @@ int CHostDlg::RunProgress(CProgressDlg& progress) {
     return progress.exec();
 }
 
-bool CHostDlg::RunTriggersDialog(CHost&) {
-    return false;
+bool CHostDlg::RunTriggersDialog(CHost& copy) {
+    CTriggersDlg dialog(copy, m_session, this);
+    return dialog.exec() == QDialog::Accepted;
 }

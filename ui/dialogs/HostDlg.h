@@ -46,7 +46,8 @@ public:
     static constexpr int kCancelPollMs = 50;
 
     // editIndex: the session host to edit, or -1 to add a new one.
-    CHostDlg(const CSession& session, int editIndex, QWidget* parent = nullptr);
+    // Rules edited through "Triggers..." change the session at once, hence not const.
+    CHostDlg(CSession& session, int editIndex, QWidget* parent = nullptr);
     ~CHostDlg() override;
 
     bool IsEditMode() const { return m_bEdit; }
@@ -68,8 +69,7 @@ protected:
     virtual bool AskYesNo(const QString& text, QMessageBox::Icon icon);
     // Runs the progress dialog; returns its result (1 done, 2 cancelled).
     virtual int RunProgress(CProgressDlg& progress);
-    // Opens the Triggers dialog on the copy; true when it closed with OK. Without a Triggers
-    // dialog plugged in, nothing opens.
+    // Opens the Triggers dialog on the copy; true when it closed with OK.
     virtual bool RunTriggersDialog(CHost& copy);
 
 private:
@@ -84,7 +84,7 @@ private:
                     const std::string& fingerprint);
     void SaveValues();
 
-    const CSession& m_session;
+    CSession& m_session;
     int m_nEditIndex = -1;
     bool m_bEdit = false;
     CHost m_host;

@@ -23,6 +23,7 @@
 #include "session/Session.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/ActivityLogDlg.h"
+#include "ui/dialogs/HostDlg.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
 #include "ui/main/HostContextMenu.h"
@@ -83,9 +84,6 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     RestorePlacement(true, true, kPlacementKey);
     if (AppSettings().m_bDisableProcesses) SetProcessesPanel(false);
 
-    // The host dialogs arrive with their own work; until then hosts come from session files.
-    for (QPushButton* button : {m_pAdd, m_pEdit}) button->setToolTip("Not available yet");
-
     connect(m_pDisplayValue, &QComboBox::activated, this, &COrvaneDlg::OnDisplayValue);
     for (int i = 0; i < 3; ++i) {
         connect(m_instanceCombos[std::size_t(i)], &QComboBox::activated, this,
@@ -95,6 +93,9 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     connect(m_pProcessColumn, &QComboBox::activated, this, &COrvaneDlg::OnProcessColumn);
     connect(m_pReset, &QPushButton::clicked, this, &COrvaneDlg::OnReset);
     connect(m_pRemove, &QPushButton::clicked, this, &COrvaneDlg::OnRemove);
+    connect(m_pAdd, &QPushButton::clicked, this, &COrvaneDlg::OnAdd);
+    connect(m_pEdit, &QPushButton::clicked, this, &COrvaneDlg::OnEdit);
+    connect(m_pHostList, &CMyListCtrl::rowDoubleClicked, this, [this](int) { OnEdit(); });
     connect(m_pHostList, &CMyListCtrl::rowsSelectionChanged, this, &COrvaneDlg::OnSelectionChanged);
     m_pHostList->installEventFilter(this);
     connect(m_pHostList, &CMyListCtrl::rowContextMenu, this, &COrvaneDlg::ShowHostMenu);
@@ -530,8 +531,8 @@ void COrvaneDlg::EnablePanels(bool on) {
                         id == IDC_ADD || id == IDC_EDIT || id == IDC_REMOVE;
         if (!hostList) widget->setEnabled(on);
     }
-    m_pAdd->setEnabled(false);  // the host dialog is still to come
-    m_pEdit->setEnabled(false);
+    m_pAdd->setEnabled(true);
+    m_pEdit->setEnabled(on);
     m_pRemove->setEnabled(on);
 }
 
@@ -571,6 +572,7 @@ void COrvaneDlg::ApplySelection() {
         static_cast<QLabel*>(m_controls[1355])->setText(Text(host->GetBiosDate()));
     } else {
         EnablePanels(false);
+        m_pEdit->setEnabled(true);
         m_pRemove->setEnabled(true);
     }
     UpdateProcessSampling();
@@ -615,6 +617,48 @@ void COrvaneDlg::OnProcessColumn(int index) {
 
 void COrvaneDlg::OnReset() {
     if (CHost* host = m_session.GetHost(m_nSelectedHost)) host->RequestResetAverages();
+}
+
+void COrvaneDlg::OnAdd() {
+    CHostDlg dialog(m_session, -1, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_session.AddHost(dialog.GetHost());
+    int index = m_session.GetHostCount() - 1;
+    if (AppSettings().m_bConnectAdd) m_session.GetHost(index)->ConnectHost();
+    m_nSelectedHost = index;
+    m_sink.PostHostStatus(HS_LISTCHANGED, nullptr);
+}
+
+void COrvaneDlg::OnEdit() {
+    std::vector<int> rows = m_pHostList->SelectedRows();
+    if (rows.size() != 1) return;
+    int index = m_pHostList->GetRowKey(rows.front());
+    CHostDlg dialog(m_session, index, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const CHost& copy = dialog.GetHost();
+    CHost* host = m_session.GetHost(index);
+    if (!host) return;  // removed meanwhile
+    if (host->ConnectionChanged(copy)) {
+        // Another machine or account: a new host in place of the old one.
+        m_session.RemoveHost(index);
+        m_session.AddHost(copy);
+        index = m_session.GetHostCount() - 1;
+        if (AppSettings().m_bConnectAdd) m_session.GetHost(index)->ConnectHost();
+        m_nSelectedHost = index;
+        m_sink.PostHostStatus(HS_LISTCHANGED, nullptr);
+        return;
+    }
+    host->KillTriggerThreads(1);
+    host->m_notification = copy.m_notification;
+    host->m_bCheckAverage = copy.m_bCheckAverage;
+    host->m_nSelComboCpu = copy.m_nSelComboCpu;
+    host->m_nSelComboDisk = copy.m_nSelComboDisk;
+    host->m_nSelComboNet = copy.m_nSelComboNet;
+    host->SetSelComboProcesses(copy.m_nSelComboProcesses);
+    host->m_bTriggersActive = copy.m_bTriggersActive;
+    host->m_arrTriggers = copy.m_arrTriggers;
+    if (host->m_bRunning) host->StartTriggerThreads();
+    ApplySelection();
 }
 
 void COrvaneDlg::OnRemove() {
@@ -682,8 +726,15 @@ void COrvaneDlg::ShowFailure(CHost& host) {
     unsigned delay = host.m_nReconnectDelay;
     std::string text = HostFailureText(result, host.GetHost(), delay);
     host.m_log.LogError("%s", text.c_str());
+    std::string balloon = HostFailureText(result, host.GetHost(), delay, "\n");
+    // Only the host dialog asks about keys; elsewhere the user learns where to accept one.
+    if (host.GetConnectErrorKind() == SshErrorKind::HostKeyUnknown) {
+        std::string why = "The host key of '" + host.GetHost() +
+                          "' is not known yet: check the host with Edit Host to accept it.";
+        host.m_log.LogError("%s", why.c_str());
+        balloon += "\n" + why;
+    }
     if (AppSettings().m_bBalloonTips) {
-        m_tray.ShowBalloon(Text(HostFailureText(result, host.GetHost(), delay, "\n")),
-                           Text(HostFailureTitle(result)), 3, 10);
+        m_tray.ShowBalloon(Text(balloon), Text(HostFailureTitle(result)), 3, 10);
     }
 }

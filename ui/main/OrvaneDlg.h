@@ -96,6 +96,8 @@ private:
     void OnAverage(bool on);
     void OnProcessColumn(int index);
     void OnReset();
+    void OnAdd();
+    void OnEdit();
     void OnRemove();
     void OnFileNew();
     void OnFileOpen();
