@@ -1,6 +1,7 @@
 #include "logging/LogDataSource.h"
 
 #include <cstdio>
+#include <vector>
 
 std::string LogConnectionString(const std::string& dataSource) {
     // The characters ODBC reserves in data source names.
@@ -10,22 +11,18 @@ std::string LogConnectionString(const std::string& dataSource) {
     return "DSN=" + dataSource;
 }
 
-namespace {
-
-std::string Filled(const char* format, const std::string& name) {
-    std::vector<char> text(std::char_traits<char>::length(format) + name.size() + 1);
-    std::snprintf(text.data(), text.size(), format, name.c_str());
+std::string DataSourceText(const char* format, const std::string& dataSource) {
+    std::vector<char> text(std::char_traits<char>::length(format) + dataSource.size() + 1);
+    std::snprintf(text.data(), text.size(), format, dataSource.c_str());
     return text.data();
 }
-
-}  // namespace
 
 int VerifyDataSource(const std::string& dataSource, const LogTable& table,
                      const std::function<void(const std::string&)>& showError) {
     OdbcConnection connection;
     std::string connectionString = LogConnectionString(dataSource);
     if (connectionString.empty()) {
-        showError(Filled("Data source name '%s' is not valid.", dataSource));
+        showError(DataSourceText("Data source name '%s' is not valid.", dataSource));
         return -1;
     }
     OdbcResult opened = connection.Open(connectionString);
@@ -35,7 +32,8 @@ int VerifyDataSource(const std::string& dataSource, const LogTable& table,
     }
     if (connection.IsReadOnly()) {
         connection.Close();
-        showError(Filled("Data source '%s' is connected to a read-only database.", dataSource));
+        showError(
+            DataSourceText("Data source '%s' is connected to a read-only database.", dataSource));
         return -2;
     }
     switch (EnsureLogTable(connection, table)) {

@@ -9,6 +9,9 @@
 // of its own to the connection string.
 std::string LogConnectionString(const std::string& dataSource);
 
+// A message about a data source: format with one %s filled with its name.
+std::string DataSourceText(const char* format, const std::string& dataSource);
+
 // The check of a data source chosen for a log, on a connection of its own: it connects,
 // refuses read-only data sources and creates the table with its indexes when missing.
 // Returns 0, or -1 (no connection), -2 (read-only) or -3 (table or index not created) after

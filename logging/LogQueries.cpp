@@ -1,31 +1,21 @@
 #include "logging/LogQueries.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "logging/LogDataSource.h"
 
 namespace {
 
-bool IsAppLog(const LogTable& table) {
-    return std::strcmp(table.name, AppLogTable().name) == 0;
-}
-
-std::string Filled(const char* format, const std::string& name) {
-    std::string text(std::strlen(format) + name.size(), '\0');
-    text.resize(static_cast<std::size_t>(
-        std::snprintf(text.data(), text.size() + 1, format, name.c_str())));
-    return text;
-}
-
 std::string NoConnectionText(const std::string& dataSource) {
-    return Filled("Failed to connect to data source '%s'. Please check your settings.", dataSource);
+    return DataSourceText("Failed to connect to data source '%s'. Please check your settings.",
+                          dataSource);
 }
 
 std::string NoTableText(const LogTable& table, const std::string& dataSource) {
-    return Filled(IsAppLog(table) ? "Data source '%s' does not contain an application log."
-                                  : "Data source '%s' does not contain a report log.",
-                  dataSource);
+    return DataSourceText(IsAppLogTable(table)
+                              ? "Data source '%s' does not contain an application log."
+                              : "Data source '%s' does not contain a report log.",
+                          dataSource);
 }
 
 std::string DayText(time_t time, const char* clock) {
@@ -65,7 +55,7 @@ std::string AddressLikePattern(const std::string& address, const LogTable& table
     for (char& c : pattern) {
         if (c == '*') c = '%';
     }
-    if (IsAppLog(table) && pattern == "%.%.%.%") pattern = "%";
+    if (IsAppLogTable(table) && pattern == "%.%.%.%") pattern = "%";
     return pattern;
 }
 
@@ -86,7 +76,7 @@ LogQueryResult QueryLog(const LogTable& table, const LogFilter& filter) {
         "SELECT " + Columns(table) + " FROM " + table.name + " WHERE (HOSTADDRESS LIKE ?)";
     std::vector<OdbcParam> params{{OdbcType::Text, 0}};
     OdbcRow values{AddressLikePattern(filter.address, table)};
-    if (IsAppLog(table)) {
+    if (IsAppLogTable(table)) {
         sql += " AND (TYPE <= ?)";
         params.push_back({OdbcType::Int32, 0});
         values.emplace_back(static_cast<int32_t>(filter.level));

@@ -67,6 +67,10 @@ const LogTable& ReportLogTable() {
     return table;
 }
 
+bool IsAppLogTable(const LogTable& table) {
+    return &table == &AppLogTable();
+}
+
 std::string ProbeStatement(const LogTable& table) {
     std::string sql = "SELECT ID";
     for (const LogColumn& column : table.columns) sql += std::string(", ") + column.name;

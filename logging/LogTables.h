@@ -22,6 +22,7 @@ struct LogTable {
 
 const LogTable& AppLogTable();
 const LogTable& ReportLogTable();
+bool IsAppLogTable(const LogTable& table);
 
 // "SELECT ID, ADDTIME, ... FROM <table> WHERE (ID < 1)": runs only where the table exists.
 std::string ProbeStatement(const LogTable& table);

@@ -2,16 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "engine/ValueFormat.h"
 
 namespace {
-
-bool IsAppLog(const LogTable& table) {
-    return std::strcmp(table.name, AppLogTable().name) == 0;
-}
 
 const std::string& Text(const OdbcTextRow& row, std::size_t column) {
     static const std::string empty;
@@ -50,7 +45,7 @@ constexpr ValueText kReportValueTexts[] = {CValueFormat::FormatPercent,
 }  // namespace
 
 std::vector<std::string> LogColumnTitles(const LogTable& table) {
-    if (IsAppLog(table)) return {"Time", "Host Name", "IP Address", "Message"};
+    if (IsAppLogTable(table)) return {"Time", "Host Name", "IP Address", "Message"};
     return {"Time",          "Host Name",    "IP Address", "CPU Load",    "CPU Threads",
             "CPU Processes", "Disk Read",    "Disk Write", "Disk Free",   "Mem Used",
             "Mem Pages/s",   "Mem Pagefile", "Net Send",   "Net Receive", "Net Link"};
@@ -59,7 +54,7 @@ std::vector<std::string> LogColumnTitles(const LogTable& table) {
 std::vector<std::string> LogDisplayRow(const LogTable& table, const OdbcTextRow& row) {
     // ID, ADDTIME, HOSTNAME, HOSTADDRESS, then TYPE and MESSAGE or the twelve values.
     std::vector<std::string> texts{FormatStoredTime(Text(row, 1))};
-    if (IsAppLog(table)) {
+    if (IsAppLogTable(table)) {
         texts.push_back(OrNotAvailable(Text(row, 2)));
         texts.push_back(OrNotAvailable(Text(row, 3)));
         texts.push_back(Text(row, 5));

@@ -1,11 +1,11 @@
 #include "ui/dialogs/SaveListAs.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 #include "app/ProductInfo.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/FileQuestions.h"
 
 QString AskListSavePath(QWidget* owner) {
     QFileDialog dialog(owner, "Save Displayed List Entries");
@@ -19,19 +19,7 @@ QString AskListSavePath(QWidget* owner) {
 }
 
 bool SaveListToFile(QWidget* owner, const CMyListCtrl& list, const QString& path) {
-    const QFileInfo file(path);
-    if (file.exists()) {
-        if (!file.isWritable()) {
-            QMessageBox::critical(owner, kProductName, QString("%1 is read only.").arg(path));
-            return false;
-        }
-        if (QMessageBox::question(
-                owner, kProductName,
-                QString("%1 already exists.\nDo you want to replace it?").arg(path)) !=
-            QMessageBox::Yes) {
-            return false;
-        }
-    }
+    if (!MayWriteChosenFile(owner, path)) return false;
     if (list.ExportTabSeparated(path) != 0) {
         QMessageBox::critical(owner, kProductName, "Failed to save file.");
         return false;

@@ -1,10 +1,10 @@
 #include "ui/main/SessionDialogs.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 #include "app/ProductInfo.h"
+#include "ui/framework/FileQuestions.h"
 
 void ShowErrorBox(QWidget* owner, const QString& text) {
     QMessageBox::critical(owner, kProductName, text);
@@ -29,19 +29,7 @@ std::optional<std::string> SessionDialogs::AskSavePath() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     QString path = dialog.selectedFiles().front();
-    QFileInfo file(path);
-    if (file.exists()) {
-        if (!file.isWritable()) {
-            ShowErrorBox(m_pOwner, QString("%1 is read only.").arg(path));
-            return {};
-        }
-        if (QMessageBox::question(
-                m_pOwner, kProductName,
-                QString("%1 already exists.\nDo you want to replace it?").arg(path)) !=
-            QMessageBox::Yes) {
-            return {};
-        }
-    }
+    if (!MayWriteChosenFile(m_pOwner, path)) return {};
     return path.toStdString();
 }
 
