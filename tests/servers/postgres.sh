@@ -134,28 +134,13 @@ Driver=SQLite3
 Database=$STATE/system.db
 EOF
     # The password of this throw-away cluster only.
-    cat >"$STATE/odbc.ini" <<EOF
-[orvane_pg]
-Description=Orvane test PostgreSQL
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$1
-Database=$PG_DATABASE
-Username=$PG_USER
-Password=$2
-SSLmode=disable
-
-[orvane_pg_ro]
-Description=Orvane test PostgreSQL, read-only
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$1
-Database=$PG_DATABASE
-Username=$PG_USER
-Password=$2
-SSLmode=disable
-ReadOnly=1
-
+    {
+        pg_source orvane_pg "Orvane test PostgreSQL" "$1" "$2"
+        echo
+        pg_source orvane_pg_ro "Orvane test PostgreSQL, read-only" "$1" "$2"
+        echo "ReadOnly=1"
+        echo
+        cat <<EOF
 [orvane_sqlite]
 Description=Orvane test SQLite
 Driver=SQLite3
@@ -164,7 +149,16 @@ JournalMode=WAL
 SyncPragma=NORMAL
 Timeout=10000
 EOF
+    } >"$STATE/odbc.ini"
     chmod 600 "$STATE/odbc.ini"
+}
+
+# One data source of the test cluster: pg_source NAME DESCRIPTION PORT PASSWORD.
+pg_source() {
+    printf '[%s]\nDescription=%s\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\n' \
+        "$1" "$2" "$3"
+    printf 'Database=%s\nUsername=%s\nPassword=%s\nSSLmode=disable\n' \
+        "$PG_DATABASE" "$PG_USER" "$4"
 }
 
 start_server() {
