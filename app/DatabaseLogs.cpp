@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ProductInfo.h"
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Settings.h"
 #include "platform/XdgDirs.h"
 #include "platform/odbc/OdbcDataSources.h"
 #include "session/Session.h"

@@ -17,7 +17,7 @@
 
 #include "app/DatabaseLogs.h"
 #include "app/ReportStep.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"

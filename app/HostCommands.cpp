@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 #include "engine/Pdh.h"
 
 extern char** environ;

@@ -7,10 +7,10 @@
 #include <ctime>
 
 #include "app/DatabaseLogs.h"
-#include "app/Settings.h"
+#include "app/LogViews.h"
+#include "config/Settings.h"
 #include "logging/LogLevel.h"
 #include "logging/LogQueries.h"
-#include "logging/LogViews.h"
 #include "platform/odbc/OdbcDataSources.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/ReportStep.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/Pdh.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "app/VersionUpgrade.h"
 
-#include "app/ProductInfo.h"
-#include "app/Registry.h"
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 
 void CheckVersionUpgrade(const std::function<bool()>& askAssociate) {
     CRegistry reg;

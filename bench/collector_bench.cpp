@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "logging/LogDataSource.h"
 #include "logging/LogLevel.h"
 #include "logging/LogWriters.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/MachineConnector.h"
 #include "platform/machine/LocalMachineSource.h"
 #include "rules/Host.h"

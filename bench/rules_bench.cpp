@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
 #include "support/ServerState.h"

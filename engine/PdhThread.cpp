@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "app/Settings.h"
-#include "app/ThreadPriority.h"
+#include "config/Settings.h"
+#include "config/ThreadPriority.h"
 #include "engine/MachineConnector.h"
 #include "engine/PasswordCodec.h"
 #include "engine/Pdh.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/ThreadPriority.h"
+#include "config/ThreadPriority.h"
 #include "logging/LogDataSource.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "logging/LogWriters.h"
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 void CAppLogWriter::Add(const std::string& hostName, const std::string& hostAddress, int level,
                         const std::string& message) {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <thread>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/ValueFormat.h"
 #include "rules/Host.h"
 

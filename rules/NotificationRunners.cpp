@@ -1,7 +1,8 @@
 // The three kinds of notification, each run on a thread of its own with its own event copy.
 #include <ctime>
 
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Settings.h"
 #include "platform/audio/AudioNotification.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/SmtpClient.h"
@@ -42,6 +43,7 @@ void RunEmailNotification(const NotificationEvent& event, HostLogHandle& log) {
     request.server = s.m_strSMTPServer.Get();
     request.port = s.m_nSMTPPort;
     request.message.from = {kMailSenderName, kMailSenderAddress};
+    request.message.mailer = std::string(kProductName) + " " + kProgramVersion;
     request.message.to = ParseRecipientList(event.emailAddress);
     if (request.message.to.empty()) {
         log.Write(LOG_ERROR, "No e-mail recipient is set for host '" + event.hostName +

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "app/ProductInfo.h"
-#include "app/Registry.h"
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 #include "engine/EngineTypes.h"
 #include "platform/AtomicFile.h"
 #include "session/SessionFile.h"

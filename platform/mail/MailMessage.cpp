@@ -6,8 +6,6 @@
 #include <cstring>
 #include <random>
 
-#include "app/ProductInfo.h"
-
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -247,7 +245,7 @@ std::string BuildMailMessage(const MailMessage& message, time_t now) {
     m += "Date: " + FormatMailDate(now) + "\r\n";
     m += "Message-ID: <" + std::to_string(static_cast<long long>(now)) + "." + RandomHex(16) + "@" +
          WithoutControls(DomainOf(message.from.address)) + ">\r\n";
-    m += std::string("X-Mailer: ") + kProductName + " " + kProgramVersion + "\r\n";
+    if (!message.mailer.empty()) m += "X-Mailer: " + WithoutControls(message.mailer) + "\r\n";
     m += "MIME-Version: 1.0\r\n";
     m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     m += "\r\n";

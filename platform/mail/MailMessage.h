@@ -23,6 +23,7 @@ struct MailMessage {
     std::vector<MailAddress> to;
     std::string subject;
     std::string body;
+    std::string mailer;  // the sending program and version for X-Mailer; no header when empty
 };
 
 // The whole message (RFC 5322 with MIME), CR LF line ends, ready for the DATA phase before any

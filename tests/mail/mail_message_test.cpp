@@ -194,6 +194,7 @@ TEST(MailMessageBuilder, HeadersAndOneQuotedPrintablePart) {
         "\xc3\x9c"
         "berlast";
     m.body = "a = b\r\n.line";
+    m.mailer = "Orvane 1.0.1";
     std::string text = BuildMailMessage(m, 1797174309);
 
     std::vector<std::string> lines = Lines(text);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "logging/DatabaseLogWriter.h"
 #include "odbc/LogTestDataSources.h"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/LogViews.h"
 #include "logging/LogDataSource.h"
 #include "logging/LogQueries.h"
-#include "logging/LogViews.h"
 #include "odbc/LogTestSupport.h"
 
 namespace {

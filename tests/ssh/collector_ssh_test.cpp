@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "ssh/SshTestSupport.h"

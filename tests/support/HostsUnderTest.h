@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 

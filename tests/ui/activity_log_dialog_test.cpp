@@ -15,8 +15,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/Registry.h"
-#include "app/Settings.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 #include "logging/ActivityLog.h"
 #include "support/TempDir.h"
 #include "ui/controls/MyListCtrl.h"

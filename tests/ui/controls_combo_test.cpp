@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 #include "support/TempDir.h"
 #include "ui/controls/MyComboBox.h"
 

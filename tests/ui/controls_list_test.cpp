@@ -10,7 +10,7 @@
 #include <csignal>
 #include <memory>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 #include "support/TempDir.h"
 #include "ui/controls/MyListCtrl.h"
 

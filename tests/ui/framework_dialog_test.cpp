@@ -11,8 +11,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/Registry.h"
-#include "app/Settings.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 #include "support/TempDir.h"
 #include "ui/framework/MyDialog.h"
 #include "ui/framework/SeeThrough.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 #include "engine/MachineConnector.h"
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"

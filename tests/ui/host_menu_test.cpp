@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/main/HostContextMenu.h"
 

@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/MachineConnector.h"
 #include "rules/Host.h"
 #include "session/Session.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "support/BusyProcessors.h"

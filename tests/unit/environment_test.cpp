@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Environment.h"
+#include "config/Environment.h"
 #include "support/TempDir.h"
 
 namespace {

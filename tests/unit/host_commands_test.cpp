@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/HostCommands.h"
-#include "app/Registry.h"
+#include "config/Registry.h"
 #include "engine/Pdh.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/LogViews.h"
 #include "logging/LogQueries.h"
 #include "logging/LogRecords.h"
 #include "logging/LogTables.h"
-#include "logging/LogViews.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 #include "support/TempDir.h"
 
 namespace {

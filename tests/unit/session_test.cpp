@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "engine/PasswordCodec.h"
 #include "platform/secrets/SecretStore.h"
 #include "session/Session.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProductInfo.h"
-#include "app/Registry.h"
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ShellIntegration.h"
+#include "config/ShellIntegration.h"
 #include "platform/DesktopEntry.h"
 #include "support/TempDir.h"
 

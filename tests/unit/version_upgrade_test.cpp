@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/Registry.h"
-#include "app/Settings.h"
 #include "app/VersionUpgrade.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "app/DatabaseLogs.h"
-#include "app/ProductInfo.h"
-#include "app/Settings.h"
 #include "app/VersionUpgrade.h"
+#include "config/ProductInfo.h"
+#include "config/Settings.h"
 #include "logging/ActivityLog.h"
 #include "platform/secrets/SecretStore.h"
 #include "rules/Notification.h"

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QLocalSocket>
 
-#include "app/ProductInfo.h"
+#include "config/ProductInfo.h"
 
 namespace {
 

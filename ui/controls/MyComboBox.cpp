@@ -3,7 +3,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 
 CMyComboBox::CMyComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);

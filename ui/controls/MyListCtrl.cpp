@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/Registry.h"
+#include "config/Registry.h"
 
 // A row with its sort keys, one slot per column, and its key.
 class CMyListCtrl::Row : public QTreeWidgetItem {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "logging/ActivityLog.h"
 #include "logging/LogLevel.h"
 #include "ui/controls/MyListCtrl.h"

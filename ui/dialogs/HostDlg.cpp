@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProductInfo.h"
-#include "app/Registry.h"
+#include "config/ProductInfo.h"
+#include "config/Registry.h"
 #include "engine/EngineTypes.h"
 #include "engine/MachineConnector.h"
 #include "session/Session.h"

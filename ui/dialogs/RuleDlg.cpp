@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-#include "app/ProductInfo.h"
+#include "config/ProductInfo.h"
 #include "engine/EngineTypes.h"
 #include "ui/icons/Icons.h"
 

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/ProductInfo.h"
+#include "config/ProductInfo.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/FileQuestions.h"
 

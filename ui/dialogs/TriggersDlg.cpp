@@ -11,8 +11,8 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
-#include "app/ProductInfo.h"
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Settings.h"
 #include "engine/EngineTypes.h"
 #include "session/Session.h"
 #include "ui/controls/MyComboBox.h"

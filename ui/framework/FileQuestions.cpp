@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/ProductInfo.h"
+#include "config/ProductInfo.h"
 
 bool MayWriteChosenFile(QWidget* owner, const QString& path) {
     const QFileInfo file(path);

@@ -7,8 +7,8 @@
 #include <QProxyStyle>
 #include <QToolTip>
 
-#include "app/Registry.h"
-#include "app/Settings.h"
+#include "config/Registry.h"
+#include "config/Settings.h"
 #include "ui/framework/SeeThrough.h"
 #include "ui/framework/StringTable.h"
 

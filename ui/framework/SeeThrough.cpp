@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 namespace {
 

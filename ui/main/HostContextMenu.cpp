@@ -1,7 +1,7 @@
 #include "ui/main/HostContextMenu.h"
 
 #include "app/HostCommands.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "ui/framework/CommandIds.h"
 
 QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts,

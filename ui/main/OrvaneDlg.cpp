@@ -14,9 +14,9 @@
 #include <algorithm>
 
 #include "app/DatabaseLogs.h"
-#include "app/ProductInfo.h"
 #include "app/ReportStep.h"
-#include "app/Settings.h"
+#include "config/ProductInfo.h"
+#include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/ProcessColumns.h"
 #include "rules/Host.h"

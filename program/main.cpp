@@ -5,9 +5,9 @@
 
 #include "app/Headless.h"
 #include "app/LogQueryCommand.h"
-#include "app/ProductInfo.h"
-#include "app/Settings.h"
-#include "app/ShellIntegration.h"
+#include "config/ProductInfo.h"
+#include "config/Settings.h"
+#include "config/ShellIntegration.h"
 #ifdef ORVANE_HAVE_UI
 #include "ui/app/DesktopApp.h"
 #endif

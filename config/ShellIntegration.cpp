@@ -1,4 +1,4 @@
-#include "app/ShellIntegration.h"
+#include "config/ShellIntegration.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/ProductInfo.h"
+#include "config/ProductInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/DesktopEntry.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/Environment.h"
-#include "app/ShellIntegration.h"
+#include "config/Environment.h"
+#include "config/ShellIntegration.h"
 #include "platform/RegistryStore.h"
 
 // A text setting that worker threads read while the user-interface thread may replace it.

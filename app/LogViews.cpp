@@ -1,4 +1,4 @@
-#include "logging/LogViews.h"
+#include "app/LogViews.h"
 
 #include <cstdio>
 #include <cstdlib>

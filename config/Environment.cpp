@@ -1,4 +1,4 @@
-#include "app/Environment.h"
+#include "config/Environment.h"
 
 #include <sys/utsname.h>
 

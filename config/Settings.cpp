@@ -1,9 +1,9 @@
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 #include <span>
 
-#include "app/ProductInfo.h"
-#include "app/Registry.h"
+#include "config/ProductInfo.h"
+#include "config/Registry.h"
 #include "platform/odbc/OdbcDataSources.h"
 
 namespace {

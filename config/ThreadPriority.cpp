@@ -1,9 +1,9 @@
-#include "app/ThreadPriority.h"
+#include "config/ThreadPriority.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 void ApplyThreadPriority() {
     int setting = AppSettings().m_nThreadPriority;
