@@ -17,6 +17,7 @@
 
 #include "app/DatabaseLogs.h"
 #include "app/ReportStep.h"
+#include "app/TerminalText.h"
 #include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"
@@ -79,14 +80,15 @@ public:
             if (c == '\n') c = ' ';
         }
         std::lock_guard lock(m_mutex);
-        std::fprintf(stdout, "** %s: %s\n", title.c_str(), flat.c_str());
+        std::fprintf(stdout, "** %s: %s\n", TerminalText(title).c_str(),
+                     TerminalText(flat).c_str());
         std::fflush(stdout);
     }
     void FlashTray(int) override {}
     void ShowTriggeredDialog(const NotificationEvent&) override {}
     void ShowError(const std::string& text) override {
         std::lock_guard lock(m_mutex);
-        std::fprintf(stderr, "orvane: %s\n", text.c_str());
+        std::fprintf(stderr, "orvane: %s\n", TerminalText(text).c_str());
     }
 
 private:
@@ -97,7 +99,7 @@ private:
 class HeadlessErrors : public IShowErrorSink {
 public:
     void ShowError(const std::string& text) override {
-        std::fprintf(stderr, "orvane: %s\n", text.c_str());
+        std::fprintf(stderr, "orvane: %s\n", TerminalText(text).c_str());
     }
 };
 
@@ -177,7 +179,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         }
     }
     for (auto it = options.hosts.begin(); it != options.hosts.end();) {
+        // A host name never holds a '/', so such an argument is a file whatever its name.
         bool isSession = strcasecmp(it->c_str(), "/i") == 0 ||
+                         it->find('/') != std::string::npos ||
                          (it->size() > 4 && strcasecmp(it->c_str() + it->size() - 4, ".orv") == 0);
         if (!isSession) {
             ++it;
@@ -231,9 +235,9 @@ void PrintHost(CHostValues& host, const Options& options, std::string& out) {
     auto samples = host.GetSamples();
     const CHostSamples& s = *samples;
     std::string address = host.GetAddress();
-    out += host.GetHost();
-    if (!address.empty() && address != host.GetHost()) out += " (" + address + ")";
-    out += "  " + host.GetStatusText();
+    out += TerminalText(host.GetHost());
+    if (!address.empty() && address != host.GetHost()) out += " (" + TerminalText(address) + ")";
+    out += "  " + TerminalText(host.GetStatusText());
     if (!host.m_bDataValid) {
         out += "\n";
         return;
@@ -255,18 +259,20 @@ void PrintHost(CHostValues& host, const Options& options, std::string& out) {
         std::vector<std::string> names;
         host.GetCpuDisplayNames(names);
         for (std::size_t i = 1; i < names.size(); ++i) {
-            out += "    " + Pair(names[i].c_str(), "") + "Load " + text(CPULOAD, int(i)) + "\n";
+            out += "    " + Pair(TerminalText(names[i]).c_str(), "") + "Load " +
+                   text(CPULOAD, int(i)) + "\n";
         }
         host.GetDiskDisplayNames(names);
         for (std::size_t i = 1; i < names.size(); ++i) {
             int n = static_cast<int>(i);
-            out += "    " + names[i] + "\n      " + Pair("Read", text(DISKREAD, n)) +
+            out += "    " + TerminalText(names[i]) + "\n      " + Pair("Read", text(DISKREAD, n)) +
                    Pair("Write", text(DISKWRITE, n)) + "Free " + text(DISKFREE, n) + "\n";
         }
         host.GetNetDisplayNames(names);
         for (std::size_t i = 1; i < names.size(); ++i) {
             int n = static_cast<int>(i);
-            out += "    " + names[i] + "\n      " + Pair("Receive", text(NETRECEIVE, n)) +
+            out += "    " + TerminalText(names[i]) + "\n      " +
+                   Pair("Receive", text(NETRECEIVE, n)) +
                    Pair("Send", text(NETSEND, n)) + "Link " + text(NETLINK, n) + "\n";
         }
     }
@@ -288,11 +294,7 @@ void PrintProcesses(CHostValues& host, const Options& options, std::string& out)
     });
     order.resize(std::min<std::size_t>(order.size(), std::size_t(options.processes)));
     for (std::size_t i : order) {
-        std::string name = s.m_arrProcessNames[i];
-        // Remote names may hold control characters; keep the terminal sane.
-        for (char& c : name) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        }
+        std::string name = TerminalText(s.m_arrProcessNames[i]);
         if (name.size() < 24) name.resize(24, ' ');
         out += "    " + name + " " + CHostValues::ProcessValueText(s, int(i)) + "\n";
     }
@@ -336,7 +338,7 @@ int RunHeadless(const std::vector<std::string>& args) {
     Options options;
     std::string error;
     if (!ParseOptions(args, options, error)) {
-        std::fprintf(stderr, "orvane: %s\n%s", error.c_str(), HeadlessUsage());
+        std::fprintf(stderr, "orvane: %s\n%s", TerminalText(error).c_str(), HeadlessUsage());
         return 2;
     }
     CSettings& settings = AppSettings();
@@ -381,9 +383,9 @@ int RunHeadless(const std::vector<std::string>& args) {
         bool last = strcasecmp(options.sessionFile.c_str(), "/i") == 0;
         int result = last ? session.OpenLastSession() : session.Load(options.sessionFile.c_str());
         if (result != 0) {
-            std::fprintf(stderr, "orvane: %s\n",
-                         result == -1 ? "the session file was made by a newer version"
-                                      : "Failed to open file.");
+            std::string why = result == -1 ? "the session file was made by a newer version"
+                                           : "Failed to open file. (" + session.GetLoadError() + ")";
+            std::fprintf(stderr, "orvane: %s\n", TerminalText(why).c_str());
             return 1;
         }
     }
@@ -452,8 +454,8 @@ int RunHeadless(const std::vector<std::string>& args) {
             if (reason.find("is not known") != std::string::npos) {
                 reason += " (--accept-new-host-keys accepts it)";
             }
-            std::fprintf(stderr, "%s %s%s%s\n", Now().c_str(), text.c_str(),
-                         reason.empty() ? "" : " ", reason.c_str());
+            std::fprintf(stderr, "%s %s%s%s\n", Now().c_str(), TerminalText(text).c_str(),
+                         reason.empty() ? "" : " ", TerminalText(reason).c_str());
         }
 
         bool allSettled = true;

@@ -5,27 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
+namespace {
+
+// Reads fd to its end and closes it; nullopt on a read error or past maxBytes.
+std::optional<std::string> ReadAndClose(int fd, std::size_t maxBytes) {
     std::string data;
     char buffer[16384];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+            if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0) {
-            break;
-        }
+        if (n == 0) break;
         if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
             ::close(fd);
             return std::nullopt;
@@ -33,6 +29,51 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
         data.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return data;
+}
+
+std::string SizeText(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return ReadAndClose(fd, maxBytes);
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string& error) {
+    auto fail = [&](std::string why) {
+        error = std::move(why);
+        return std::nullopt;
+    };
+    auto systemError = [&](int code) { return fail(path + ": " + std::strerror(code)); };
+    auto notRegular = [&](const struct stat& st) {
+        return fail(path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file"));
+    };
+    // Devices and pipes are never opened: opening one may block or act on it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return systemError(errno);
+    if (!S_ISREG(st.st_mode)) return notRegular(st);
+    // Non-blocking and checked again, in case something else took the file's place meanwhile.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return systemError(errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int code = errno;
+        ::close(fd);
+        return S_ISREG(st.st_mode) ? systemError(code) : notRegular(st);
+    }
+    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(path + " is larger than " + SizeText(maxBytes));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto data = ReadAndClose(fd, maxBytes);
+    if (!data) return fail(path + " could not be read or grew larger than " + SizeText(maxBytes));
     return data;
 }
 

@@ -9,6 +9,13 @@
 // Reads a whole file; nullopt when it cannot be opened or read, or is larger than maxBytes.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
+// Reads a whole regular file of at most maxBytes. Anything else (a folder, a pipe, a device)
+// is refused before a byte is read, so a pipe never blocks the caller. On failure `error` says
+// why, naming the path: "/x: No such file or directory", "/x is not a regular file",
+// "/x is larger than 64 MiB".
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string& error);
+
 // Replaces path with contents so that readers see either the old or the new file, never a
 // half-written one: a temporary file in the same folder is written, flushed to disk and renamed
 // over the target. Missing parent folders are created. mode applies to a newly created file.

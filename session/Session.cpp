@@ -1,7 +1,5 @@
 #include "session/Session.h"
 
-#include <unistd.h>
-
 #include "config/ProductInfo.h"
 #include "config/Registry.h"
 #include "config/Settings.h"
@@ -11,13 +9,12 @@
 
 namespace {
 
-// A reader that fills a session: it closes the current session first, so a file that turns
-// out not to be readable leaves everything as it was.
+// A reader that fills a session that is not yet the current one, so a file that turns out
+// not to be readable leaves the current session as it was.
 class SessionFiller : public ISessionReader {
 public:
     SessionFiller(CSession& session, SessionPasswords& passwords)
         : m_session(session), m_passwords(passwords) {}
-    bool Begin() override { return m_session.Close() == 0; }
     void AddRule(const CRule& rule) override { m_session.AddRule(rule); }
     CHost& AddHost(const std::string& host, const std::string& user,
                    const std::string& storedPassword, bool login) override {
@@ -187,6 +184,7 @@ int CSession::Close() {
 }
 
 int CSession::Load(const char* path) {
+    m_strLoadError.clear();
     std::string file;
     if (path) {
         file = path;
@@ -195,26 +193,37 @@ int CSession::Load(const char* path) {
         if (!chosen) return -1;
         file = *chosen;
     }
-    if (::access(file.c_str(), R_OK) != 0) return -2;
-    auto text = ReadWholeFile(file, kMaxFileBytes);
-    if (!text) return -3;
+    std::string error;
+    auto text = ReadRegularFile(file, kMaxFileBytes, error);
+    if (!text) {
+        m_strLoadError = error;
+        return -2;
+    }
 
-    SessionFiller filler(*this, m_passwords);
-    std::unique_lock lock(m_mutex);
+    // Read in full before the current session is touched, and never under the session lock:
+    // closing may ask the user and save, and the rule threads look rules up meanwhile.
+    CSession staged;
+    SessionFiller filler(staged, m_passwords);
     switch (ReadSessionDocument(*text, filler)) {
         case SessionReadResult::NewerVersion:
             Error(
                 "This session file was created with a newer version of Orvane.\nDownload the "
                 "new version to open it.");
             return -1;
-        case SessionReadResult::Abandoned:
-            return -1;
+        case SessionReadResult::NotSession:
+            m_strLoadError = file + " is not a session file";
+            return -3;
         case SessionReadResult::Read:
             break;
     }
-    m_strPath = file;
-    TakeSnapshot();
-    lock.unlock();
+    if (Close() != 0) return -1;
+    {
+        std::lock_guard lock(m_mutex);
+        m_rules = staged.m_rules;
+        for (const CHost* host : staged.m_hosts) AddHost(*host);
+        m_strPath = file;
+        TakeSnapshot();
+    }
     PostListChanged();
     if (AppSettings().m_bConnectOpen) {
         for (CHost* host : m_hosts) host->ConnectHost();

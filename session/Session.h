@@ -41,8 +41,12 @@ public:
     void SetSecretStore(ISecretStore* store) { m_passwords = SessionPasswords(store); }
 
     // 0 loaded; -1 abandoned (no file chosen, newer version, closing cancelled); -2 the file
-    // cannot be opened; -3 it cannot be read.
+    // cannot be read (missing, not a regular file, no access, too large); -3 it is not a
+    // session file. The current session stays as it was unless 0.
     int Load(const char* path);
+    // Why the last Load returned -2 or -3, naming the file ("/x: No such file or directory",
+    // "/x is not a session file", "/x is larger than 64 MiB"); empty otherwise.
+    const std::string& GetLoadError() const { return m_strLoadError; }
     // 0 saved; -1 no file chosen; -2 the file cannot be written.
     int Save();
     int SaveAs();
@@ -85,6 +89,7 @@ private:
 
     mutable std::recursive_mutex m_mutex;  // guards the lists and the path
     std::string m_strPath;
+    std::string m_strLoadError;
     std::vector<CHost*> m_hosts;
     std::vector<CRule> m_rules;
     CSession* m_pSnapshot;

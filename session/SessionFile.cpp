@@ -93,8 +93,7 @@ SessionReadResult ReadSessionDocument(const std::string& text, ISessionReader& r
     if (isSession && ParseNumber(doc.GetAttribute("version")) > kSessionVersion) {
         return SessionReadResult::NewerVersion;
     }
-    if (!reader.Begin()) return SessionReadResult::Abandoned;
-    if (!isSession) return SessionReadResult::Read;
+    if (!isSession) return SessionReadResult::NotSession;
     while (doc.SelectNextChild("RULE")) {
         doc.EnterChild();
         std::string id = ReadChild(doc, "ID");

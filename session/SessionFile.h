@@ -27,9 +27,6 @@ std::string ComposeSessionDocument(const std::vector<CRule>& rules,
 class ISessionReader {
 public:
     virtual ~ISessionReader() = default;
-    // Called once the file is known to be a session of a version we read, before any rule;
-    // false abandons the reading.
-    virtual bool Begin() { return true; }
     virtual void AddRule(const CRule& rule) = 0;
     // A host from its connection values (password in its stored form); returns the new host,
     // whose display choices, triggers and notification settings the reader then fills.
@@ -37,9 +34,10 @@ public:
                            const std::string& storedPassword, bool login) = 0;
 };
 
-enum class SessionReadResult { Read, NewerVersion, Abandoned };
+enum class SessionReadResult { Read, NewerVersion, NotSession };
 
 // Reads a session file's text (header line included, any of CR LF, LF or CR CR LF line ends).
 // Children are looked up in document order from the last one found, so a missing child
-// repeats the text of the one before it. A text that is not a session reads as an empty one.
+// repeats the text of the one before it. A text that is not a well-formed document with a
+// SESSION root (another file, or a session cut off) is NotSession and nothing is read.
 SessionReadResult ReadSessionDocument(const std::string& text, ISessionReader& reader);

@@ -6,6 +6,7 @@
 #include "platform/machine/LocalMachineSource.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
+#include "support/BreakableSource.h"
 #include "support/BusyProcessors.h"
 #include "support/HostsUnderTest.h"
 #include "support/RecordingNotificationSink.h"
@@ -127,28 +128,6 @@ TEST_F(RuleEvaluation, DeletingTheRuleEndsItsEvaluation) {
     EXPECT_EQ(host->GetNumberOfTriggers(), 0);
 }
 
-// The local machine, failing its reads while `broken` is set: a collector that loses its
-// machine and reconnects.
-class BreakableSource : public IMachineSource {
-public:
-    explicit BreakableSource(std::shared_ptr<std::atomic<bool>> broken)
-        : m_broken(std::move(broken)) {}
-    bool Fetch(const ProcessFields& fields, RawSnapshot& out, std::string& error) override {
-        if (*m_broken) {
-            error = "the machine went away";
-            return false;
-        }
-        return m_local.Fetch(fields, out, error);
-    }
-    bool FetchSystemInfo(RawSnapshot& out, std::string& error) override {
-        return m_local.FetchSystemInfo(out, error);
-    }
-    void Cancel() override { m_local.Cancel(); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_broken;
-    LocalMachineSource m_local;
-};
 
 TEST_F(RuleEvaluation, EvaluationResumesAfterTheCollectorReconnects) {
     auto broken = std::make_shared<std::atomic<bool>>(false);

@@ -72,7 +72,7 @@ TEST(SessionFile, NewerVersionsAndOtherTextsAreNotSessions) {
     EXPECT_TRUE(newer.rules.empty());
     for (const char* text : {"", "not xml", "<OTHER><RULE/></OTHER>", "<SESSION><RULE>"}) {
         CollectingReader reader;
-        EXPECT_EQ(ReadSessionDocument(text, reader), SessionReadResult::Read) << text;
+        EXPECT_EQ(ReadSessionDocument(text, reader), SessionReadResult::NotSession) << text;
         EXPECT_TRUE(reader.rules.empty() && reader.hosts.empty()) << text;
     }
 }

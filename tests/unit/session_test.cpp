@@ -1,15 +1,24 @@
 #include <sys/stat.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "config/Settings.h"
 #include "engine/PasswordCodec.h"
 #include "platform/secrets/SecretStore.h"
+#include "rules/RuleList.h"
 #include "session/Session.h"
+#include "support/BreakableSource.h"
 #include "support/HostsUnderTest.h"
+#include "support/RecordingNotificationSink.h"
 #include "support/ScopedEnv.h"
 #include "support/StatusRecorder.h"
 #include "support/TempDir.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -19,11 +28,13 @@ struct ScriptedUi : ISessionUi {
     std::optional<std::string> AskSavePath() override { return savePath; }
     Answer AskSaveChanges() override {
         ++asked;
+        if (whileAsking) whileAsking();
         return answer;
     }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> openPath, savePath;
     Answer answer = Answer::No;
+    std::function<void()> whileAsking;  // runs while the question is "open"
     int asked = 0;
     std::vector<std::string> errors;
 };
@@ -170,6 +181,133 @@ TEST_F(SessionTest, OpeningConnectsEveryHostOnlyWhenTheSettingsSaySo) {
     EXPECT_EQ(m_session.Close(), 0);
     EXPECT_EQ(m_session.GetHostCount(), 0);
     EXPECT_TRUE(CPDH::WaitForAllThreads(std::chrono::seconds(10)));
+}
+
+TEST_F(SessionTest, FilesThatAreNotSessionsAreRefusedAndTheSessionStaysAsItWas) {
+    Fill(m_session);
+    m_ui.savePath = m_dir / "mine.orv";
+    ASSERT_EQ(m_session.Save(), 0);
+    std::string saved = ReadFileText(m_dir / "mine.orv");
+    WriteFileText(m_dir / "notes.txt", "Remember to renew the certificates.\n");
+    WriteFileText(m_dir / "cut.orv", saved.substr(0, saved.size() / 2));
+    ASSERT_EQ(::mkfifo((m_dir / "pipe.orv").c_str(), 0600), 0);
+    WriteFileText(m_dir / "huge.orv", std::string(CSession::kMaxFileBytes + 1, 'x'));
+
+    const struct {
+        std::string file;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"notes.txt", -3, " is not a session file"},
+        {"cut.orv", -3, " is not a session file"},
+        {"missing.orv", -2, ": No such file or directory"},
+        {"", -2, " is a folder"},
+        {"pipe.orv", -2, " is not a regular file"},  // refused at once, never opened
+        {"huge.orv", -2, " is larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.file.empty() ? m_dir.Path() : m_dir / c.file;
+        EXPECT_EQ(m_session.Load(path.c_str()), c.result) << c.file;
+        EXPECT_EQ(m_session.GetLoadError(), path + c.why);
+        EXPECT_EQ(m_session.GetPath(), m_dir / "mine.orv") << c.file;
+        EXPECT_EQ(m_session.GetHostCount(), 2) << c.file;
+        EXPECT_FALSE(m_session.IsModified()) << c.file;
+    }
+    EXPECT_EQ(m_ui.asked, 0);  // nothing to close when nothing can be opened
+    // Saving still writes the user's own session, not the refused file.
+    ASSERT_EQ(m_session.Save(), 0);
+    EXPECT_EQ(ReadFileText(m_dir / "notes.txt"), "Remember to renew the certificates.\n");
+}
+
+// A connected local host whose rule always holds, in a session that asks before closing.
+class SessionQuestionTest : public SessionTest {
+protected:
+    SessionQuestionTest() {
+        SetRuleLookup(&m_session);
+        CSettings& s = AppSettings();
+        s.m_nQueryInterval = 1;
+        s.m_bDisplayBalloon = 1;
+        s.m_bFlashTray = 0;
+        s.m_bDialogBox = 0;
+        s.m_bStopNotifications = 0;
+        s.m_bDisableNotifications = 0;
+        s.m_bReconnectFail = 0;
+        CSession other;
+        other.SetUi(&m_ui);
+        other.AddHost("10.0.0.9", "", "", false, false);
+        m_ui.savePath = m_dir / "other.orv";
+        EXPECT_EQ(other.Save(), 0);
+    }
+    ~SessionQuestionTest() override {
+        m_session.SetUi(nullptr);
+        EXPECT_EQ(m_session.Close(), 0);
+        EXPECT_TRUE(CPDH::WaitForAllThreads(15s));
+        EXPECT_TRUE(WaitForNotificationThreads(10s));
+        SetRuleLookup(nullptr);
+        SetMachineConnector(nullptr);
+        AppSettings().m_bStopNotifications = 1;
+    }
+    CHost* WatchAlwaysHoldingRule() {
+        CRule always;
+        always.Set(RK_CPU, CPUPROCESSES, 0, 1, 0, 0, 0);
+        m_session.AddRule(always);
+        m_session.AddHost("localhost", "", "", false, false);
+        CHost* host = m_session.GetHost(0);
+        host->m_bTriggersActive = 1;
+        host->AddTrigger(RK_CPU, 0, always.m_strId);
+        host->ConnectHost();
+        return host;
+    }
+
+    RecordingNotificationSink m_sink;
+    StatusRecorder m_status;
+};
+
+TEST_F(SessionQuestionTest, RulesAreEvaluatedWhileTheSaveQuestionIsOpen) {
+    CHost* host = WatchAlwaysHoldingRule();
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Balloons().empty(); }, 20s)) << LogTail(*host);
+    bool firedWhileAsking = false;
+    m_ui.whileAsking = [&] {
+        std::size_t before = m_sink.Balloons().size();
+        firedWhileAsking = Eventually([&] { return m_sink.Balloons().size() > before; }, 10s);
+    };
+    ASSERT_EQ(m_session.Load((m_dir / "other.orv").c_str()), 0);
+    EXPECT_EQ(m_ui.asked, 1);
+    EXPECT_TRUE(firedWhileAsking);
+    EXPECT_EQ(m_session.GetHost(0)->GetHost(), "10.0.0.9");
+}
+
+TEST_F(SessionQuestionTest, AHostThatFailsWhileTheQuestionIsOpenIsRemovedAfterwards) {
+    auto broken = std::make_shared<std::atomic<bool>>(false);
+    SetMachineConnector([broken](const ConnectRequest&, std::shared_ptr<SshCancelToken>) {
+        ConnectResult result;
+        result.outcome = ConnectResult::Connected;
+        result.source = std::make_shared<BreakableSource>(broken);
+        return result;
+    });
+    CHost* host = WatchAlwaysHoldingRule();
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Balloons().empty(); }, 20s)) << LogTail(*host);
+    bool stopped = false;
+    m_ui.whileAsking = [&] {
+        *broken = true;
+        stopped = m_status.WaitFor(host, HS_FAILED, 20s) &&
+                  Eventually([&] { return host->m_bRunning == 0; }, 20s);
+    };
+    // Without a reconnect the failed host is stopped, so closing deletes it at once: its rule
+    // thread must not be waiting for the session meanwhile.
+    std::atomic<bool> loaded{false};
+    std::thread load([&] {
+        EXPECT_EQ(m_session.Load((m_dir / "other.orv").c_str()), 0);
+        loaded = true;
+    });
+    bool finished = Eventually([&] { return loaded.load(); }, 60s);
+    if (!finished) {
+        load.detach();  // hung: report it rather than hang the test program
+        FAIL() << "opening a session hung";
+    }
+    load.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(m_session.GetHostCount(), 1);
 }
 
 }  // namespace
