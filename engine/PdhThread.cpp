@@ -194,7 +194,8 @@ void CPDH::StartThread(int mode) {
     m_bRunning = 1;
     std::thread([this] {
         ThreadCount counted;
-        ApplyThreadPriority();
+        ApplyThreadPriority(
+            [this](const std::string& why) { m_log.LogWarning("%s", why.c_str()); });
         RunThreadInit();
     }).detach();
 }

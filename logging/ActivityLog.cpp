@@ -52,6 +52,14 @@ void CActivityLog::LogInfo(const char* pszFormat, ...) {
     va_end(args);
 }
 
+void CActivityLog::LogWarning(const char* pszFormat, ...) {
+    if (LOG_WARNING > GetLevel()) return;
+    va_list args;
+    va_start(args, pszFormat);
+    Write(LOG_WARNING, pszFormat, args);
+    va_end(args);
+}
+
 void CActivityLog::LogError(const char* pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);

@@ -40,6 +40,7 @@ public:
 
     void LogDebug(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void LogInfo(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void LogWarning(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void LogError(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     // An error kept in this log only, not handed to the application log: for what the
     // application log itself could not take.

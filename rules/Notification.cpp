@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config/Settings.h"
+#include "config/ThreadPriority.h"
 #include "engine/ValueFormat.h"
 #include "rules/Host.h"
 
@@ -22,6 +23,7 @@ void StartNotificationThread(void (*run)(const NotificationEvent&, HostLogHandle
         ++g_threads;
     }
     std::thread([run, event, log = std::move(log)] {
+        ApplyThreadPriority([&log](const std::string& why) { log->Write(LOG_WARNING, why); });
         run(event, *log);
         std::lock_guard lock(g_threadsMutex);
         if (--g_threads == 0) g_threadsDone.notify_all();

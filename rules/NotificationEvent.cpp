@@ -44,6 +44,8 @@ void HostLogHandle::Write(int level, const std::string& text) {
     if (!m_host) return;
     if (level == LOG_ERROR) {
         m_host->m_log.LogError("%s", text.c_str());
+    } else if (level == LOG_WARNING) {
+        m_host->m_log.LogWarning("%s", text.c_str());
     } else if (level == LOG_INFO) {
         m_host->m_log.LogInfo("%s", text.c_str());
     } else {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "config/ThreadPriority.h"
 #include "engine/EngineTypes.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
@@ -36,6 +37,8 @@ bool TriggerEvaluator::WaitOrStop(std::chrono::milliseconds timeout) {
 }
 
 void TriggerEvaluator::Run(CHost* host) {
+    ApplyThreadPriority(
+        [host](const std::string& why) { host->m_log.LogWarning("%s", why.c_str()); });
     for (;;) {
         // Wait for data of the running collector (a connect, or a reconnect after a failure).
         bool stopped = false;
