@@ -65,6 +65,17 @@ std::vector<int32_t> UnitsForValue(int32_t value) {
     }
 }
 
+std::string RuleNeverFiresReason(const CRule& rule) {
+    // The load is always in %, the paging file's usage is a percentage without a unit.
+    bool percent = rule.m_nCounter == CPULOAD || rule.m_nCounter == MEMPAGEFILE ||
+                   (rule.m_nCounter == DISKFREE && rule.m_nValueType == 1);
+    if (percent && rule.m_nDirection == 0 && rule.m_nValue > 100) {
+        return "A percentage is never above 100%, so a rule above " +
+               std::to_string(rule.m_nValue) + "% would never fire. Enter 100 or less.";
+    }
+    return {};
+}
+
 const char* RuleCounterName(int32_t value) {
     return value >= 0 && value < RESOURCE_VALUE_COUNT
                ? kCounterNames[static_cast<std::size_t>(value)]

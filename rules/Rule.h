@@ -44,5 +44,7 @@ struct RuleUnit {
 const RuleUnit* FindRuleUnit(int32_t valueType);
 // The unit indexes offered for a value, the first preselected.
 std::vector<int32_t> UnitsForValue(int32_t resourceValue);
+// Why a rule could never fire, or empty: a percentage never rises above 100.
+std::string RuleNeverFiresReason(const CRule& rule);
 // "'Receive'" and its siblings, by resource value.
 const char* RuleCounterName(int32_t resourceValue);

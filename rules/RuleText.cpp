@@ -105,5 +105,7 @@ std::optional<CRule> ParseRuleText(const std::string& text, int& instance, std::
     }
     CRule rule;
     rule.Set(value / 3, value, direction, threshold, unit, duration, durationType);
+    error = RuleNeverFiresReason(rule);
+    if (!error.empty()) return std::nullopt;
     return rule;
 }

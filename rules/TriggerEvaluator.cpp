@@ -48,7 +48,10 @@ void TriggerEvaluator::Run(CHost* host) {
         if (stopped || !host->m_bDataValid) break;
         host->NoteCollectorRun();
         time_t start = std::time(nullptr);
-        for (auto& run : m_runs) run->conditionStart = start;
+        for (auto& run : m_runs) {
+            run->conditionStart = start;
+            WarnOfMissingInstance(*host, *run);
+        }
 
         bool anyLeft = true;
         while (host->m_bDataValid && anyLeft) {
@@ -71,6 +74,24 @@ void TriggerEvaluator::Run(CHost* host) {
     std::lock_guard lock(m_mutex);
     m_bFinished = true;
     m_wake.notify_all();
+}
+
+void TriggerEvaluator::WarnOfMissingInstance(CHost& host, TriggerRun& run) {
+    if (run.missingWarned || run.index <= 0) return;
+    std::vector<std::string> names;  // "All" first, then one per instance
+    if (run.kind == RK_CPU) host.GetCpuDisplayNames(names);
+    if (run.kind == RK_DISK) host.GetDiskDisplayNames(names);
+    if (run.kind == RK_NET) host.GetNetDisplayNames(names);
+    if (static_cast<std::size_t>(run.index) < names.size()) return;
+    run.missingWarned = true;
+    IRuleLookup* lookup = GetRuleLookup();
+    std::optional<CRule> rule = lookup ? lookup->LookupRule(run.ruleId) : std::nullopt;
+    static constexpr const char* kKinds[] = {"processor", "drive", "memory", "network adapter"};
+    const char* kind = run.kind >= 0 && run.kind <= 3 ? kKinds[run.kind] : "instance";
+    host.m_log.LogWarning(
+        "Host '%s' has no %s %d (it has %zu); the rule '%s' assigned to it can never fire.",
+        host.GetHost().c_str(), kind, run.index, names.empty() ? 0 : names.size() - 1,
+        rule ? rule->m_strText.c_str() : run.ruleId.c_str());
 }
 
 void TriggerEvaluator::Evaluate(CHost& host, TriggerRun& run, time_t now) {

@@ -22,6 +22,7 @@ struct TriggerRun {
     std::atomic<bool> running{false};  // evaluation in progress
     std::atomic<int> result{0};        // why it ended: -3 rule deleted, 0 otherwise
     time_t conditionStart = 0;         // evaluation thread only
+    bool missingWarned = false;        // evaluation thread only
 };
 
 // Evaluates every trigger of one host about once a second on one thread: each trigger keeps
@@ -42,6 +43,7 @@ private:
     void Run(CHost* host);
     bool WaitOrStop(std::chrono::milliseconds timeout);
     void Evaluate(CHost& host, TriggerRun& run, time_t now);
+    static void WarnOfMissingInstance(CHost& host, TriggerRun& run);
 
     std::vector<std::shared_ptr<TriggerRun>> m_runs;
     mutable std::mutex m_mutex;

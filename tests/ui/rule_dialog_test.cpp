@@ -181,6 +181,54 @@ private slots:
         QCOMPARE(dialog.GetRule().m_strText, std::string());
     }
 
+    void percentagesAboveAHundredAreRefused_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("threshold");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("load above 101%") << int(RK_CPU) << "load"
+                                         << "above"
+                                         << "101"
+                                         << "%" << true;
+        QTest::newRow("free above 150%") << int(RK_DISK) << "free"
+                                         << "above"
+                                         << "150"
+                                         << "%" << true;
+        QTest::newRow("load above 100%") << int(RK_CPU) << "load"
+                                         << "above"
+                                         << "100"
+                                         << "%" << false;
+        QTest::newRow("load below 101%") << int(RK_CPU) << "load"
+                                         << "below"
+                                         << "101"
+                                         << "%" << false;
+        QTest::newRow("free above 150MB") << int(RK_DISK) << "free"
+                                          << "above"
+                                          << "150"
+                                          << "MB" << false;
+    }
+    void percentagesAboveAHundredAreRefused() {
+        QFETCH(int, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, direction);
+        QFETCH(QString, threshold);
+        QFETCH(QString, unit);
+        QFETCH(bool, refused);
+        RecordingRuleDlg dialog(kind, {});
+        Enter(dialog, value, direction, threshold, unit, "10", "seconds");
+        dialog.accept();
+        if (refused) {
+            QCOMPARE(dialog.messages.size(), 1);
+            QVERIFY2(dialog.messages[0].contains("never fire"), qPrintable(dialog.messages[0]));
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        } else {
+            QCOMPARE(dialog.messages, QStringList());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+    }
+
     void duplicatesAreRefusedInBaseUnits_data() {
         QTest::addColumn<CRule>("existing");
         QTest::addColumn<int>("kind");

@@ -90,6 +90,34 @@ TEST_F(RuleEvaluation, ARuleThatCannotHoldNeverFires) {
     EXPECT_TRUE(host->m_arrTriggers[0].IsThreadRunning());
 }
 
+TEST_F(RuleEvaluation, AnInstanceTheHostDoesNotHaveIsLoggedOnceWhenItConnects) {
+    CRule load;
+    load.Set(RK_CPU, CPULOAD, 0, 90, 1, 10, 0);
+    m_rules.Put(load);
+    CHost* host = m_hosts->New<CHost>("localhost");
+    host->m_bTriggersActive = 1;
+    host->AddTrigger(RK_CPU, 1, load.m_strId);   // every machine has a first processor
+    host->AddTrigger(RK_CPU, 99, load.m_strId);  // and this one has not
+    host->ConnectHost();
+    ASSERT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 20s));
+    auto warnings = [&] {
+        std::vector<std::string> found;
+        for (const LogEntry& e : host->m_log.CopyEntries()) {
+            if (e.nLevel == LOG_WARNING) found.push_back(e.strText);
+        }
+        return found;
+    };
+    ASSERT_TRUE(Eventually([&] { return !warnings().empty(); }, 10s)) << LogTail(*host);
+    std::this_thread::sleep_for(2500ms);  // two more passes: still said once
+    ASSERT_EQ(warnings().size(), 1u) << LogTail(*host);
+    EXPECT_EQ(warnings()[0].rfind("Host 'localhost' has no processor 99 (it has ", 0), 0u)
+        << warnings()[0];
+    EXPECT_NE(warnings()[0].find("the rule 'Trigger when 'Load' is above 90% for 10 seconds' "
+                                 "assigned to it can never fire."),
+              std::string::npos)
+        << warnings()[0];
+}
+
 TEST_F(RuleEvaluation, TheLimitAndQuietHoursHoldNotificationsBack) {
     // With the defaults (on, 5) the sixth firing after the connect is not notified.
     CRule always;
@@ -127,7 +155,6 @@ TEST_F(RuleEvaluation, DeletingTheRuleEndsItsEvaluation) {
     host->StartTriggerThreads();
     EXPECT_EQ(host->GetNumberOfTriggers(), 0);
 }
-
 
 TEST_F(RuleEvaluation, EvaluationResumesAfterTheCollectorReconnects) {
     auto broken = std::make_shared<std::atomic<bool>>(false);

@@ -151,6 +151,13 @@ TEST(RuleText, CommandLineRules) {
         {"LOAD above 90% for 10 seconds", "", 0},
         {"CPULOAD above 90% for 10 days", "", 0},
         {"CPULOAD above 90%", "", 0},
+        // Percentages never rise above 100: such a rule could never fire.
+        {"CPULOAD above 100% for 1 second", "Trigger when 'Load' is above 100% for 1 second", 0},
+        {"CPULOAD above 101% for 1 second", "", 0},
+        {"MEMPAGEFILE above 150% for 1 second", "", 0},
+        {"DISKFREE above 101% for 1 second", "", 0},
+        {"DISKFREE above 101B for 1 second", "Trigger when 'Free' is above 101B for 1 second", 0},
+        {"CPULOAD below 101% for 1 second", "Trigger when 'Load' is below 101% for 1 second", 0},
     };
     for (const auto& c : cases) {
         int instance = -1;
@@ -161,6 +168,7 @@ TEST(RuleText, CommandLineRules) {
             EXPECT_FALSE(error.empty()) << c.text;
             continue;
         }
+        EXPECT_EQ(error, "") << c.text;
         ASSERT_TRUE(rule) << c.text << ": " << error;
         EXPECT_EQ(rule->m_strText, c.sentence);
         EXPECT_EQ(instance, c.instance) << c.text;

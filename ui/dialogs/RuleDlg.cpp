@@ -165,6 +165,12 @@ void CRuleDlg::accept() {
     rule.Set(m_nKind, m_pValue->currentData().toInt(), m_pDirection->currentData().toInt(),
              m_nValue, m_pUnit->currentData().toInt(), m_nDuration,
              m_pDurationUnit->currentData().toInt(), m_bEdit ? m_rule.m_strId : std::string());
+    if (std::string never = RuleNeverFiresReason(rule); !never.empty()) {
+        ShowMessage(QString::fromStdString(never), QMessageBox::Warning);
+        m_pThreshold->setFocus();
+        m_pThreshold->selectAll();
+        return;
+    }
     if (!m_bEdit && IsDuplicate(rule)) {
         ShowMessage("This rule has already been defined. It cannot be added twice.",
                     QMessageBox::NoIcon);
