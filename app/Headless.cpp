@@ -156,7 +156,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             char* end = nullptr;
             long n = std::strtol(v->c_str(), &end, 10);
             if (v->empty() || *end || n < 1 || n > 100000) {
-                error = "--processes needs a count from 1";
+                error = "--processes takes a count from 1 to 100000, not '" + *v + "'";
                 return false;
             }
             options.processes = static_cast<int>(n);

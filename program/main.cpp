@@ -12,13 +12,39 @@
 #include "ui/app/DesktopApp.h"
 #endif
 
+namespace {
+
+const char* DesktopUsage() {
+    return "usage: orvane [FILE.orv | /i]\n"
+           "Starts the desktop program: with FILE.orv it opens that session; with /i it opens\n"
+           "the last session with every host connected and starts in the tray. While it runs,\n"
+           "a second start hands its argument to it and ends.\n";
+}
+
+// The desktop program takes one session file or /i; anything else is a mistake worth naming.
+bool CheckDesktopArguments(const std::vector<std::string>& args) {
+    std::string bad;
+    if (args.size() > 1) {
+        bad = "one session at a time, not '" + args[1] + "'";
+    } else if (!args.empty() && args.front().size() > 1 && args.front()[0] == '-') {
+        bad = "unknown option '" + args.front() + "'";
+    }
+    if (bad.empty()) return true;
+    std::fprintf(stderr, "orvane: %s (see orvane --help)\n", bad.c_str());
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     AppSettings().SetProgramPath(ProgramPathFromArgv0(argc > 0 ? argv[0] : nullptr));
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
+            std::fputs(DesktopUsage(), stdout);
             std::fputs(HeadlessUsage(), stdout);
             std::fputs(LogQueryUsage(), stdout);
+            std::fputs("       orvane --help | --version\n", stdout);
             return 0;
         }
         if (arg == "--version") {
@@ -31,7 +57,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     for (const std::string& arg : args) headless = headless || arg == "--headless";
 #ifdef ORVANE_HAVE_UI
-    if (!headless) return RunDesktop(argc, argv);
+    if (!headless) return CheckDesktopArguments(args) ? RunDesktop(argc, argv) : 2;
 #endif
     return RunHeadless(args);
 }
