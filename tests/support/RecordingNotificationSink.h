@@ -4,7 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "config/Settings.h"
 #include "rules/NotificationEvent.h"
+
+// Visual notifications as balloons only (no tray flashing, no dialog), at most `limit` per
+// connection (0: no limit), and no quiet hours.
+inline void NotifyWithBalloonsOnly(int limit) {
+    CSettings& s = AppSettings();
+    s.m_bDisplayBalloon = 1;
+    s.m_bFlashTray = 0;
+    s.m_bDialogBox = 0;
+    s.m_bStopNotifications = limit > 0 ? 1 : 0;
+    s.m_nStopNotificationsValue = limit;
+    s.m_bDisableNotifications = 0;
+}
 
 // Keeps what the visual notifications would have shown. Installs itself for its lifetime.
 class RecordingNotificationSink : public INotificationSink {

@@ -21,13 +21,7 @@ class RuleEvaluation : public ::testing::Test {
 protected:
     RuleEvaluation() {
         SetRuleLookup(&m_rules);
-        CSettings& s = AppSettings();
-        s.m_bDisplayBalloon = 1;
-        s.m_bFlashTray = 0;
-        s.m_bDialogBox = 0;
-        s.m_bStopNotifications = 1;
-        s.m_nStopNotificationsValue = 5;
-        s.m_bDisableNotifications = 0;
+        NotifyWithBalloonsOnly(5);
     }
     ~RuleEvaluation() override {
         m_hosts.reset();

@@ -224,14 +224,9 @@ class SessionQuestionTest : public SessionTest {
 protected:
     SessionQuestionTest() {
         SetRuleLookup(&m_session);
-        CSettings& s = AppSettings();
-        s.m_nQueryInterval = 1;
-        s.m_bDisplayBalloon = 1;
-        s.m_bFlashTray = 0;
-        s.m_bDialogBox = 0;
-        s.m_bStopNotifications = 0;
-        s.m_bDisableNotifications = 0;
-        s.m_bReconnectFail = 0;
+        NotifyWithBalloonsOnly(0);
+        AppSettings().m_nQueryInterval = 1;
+        AppSettings().m_bReconnectFail = 0;
         CSession other;
         other.SetUi(&m_ui);
         other.AddHost("10.0.0.9", "", "", false, false);
@@ -245,7 +240,7 @@ protected:
         EXPECT_TRUE(WaitForNotificationThreads(10s));
         SetRuleLookup(nullptr);
         SetMachineConnector(nullptr);
-        AppSettings().m_bStopNotifications = 1;
+        NotifyWithBalloonsOnly(5);
     }
     CHost* WatchAlwaysHoldingRule() {
         CRule always;

@@ -80,13 +80,7 @@ class ThreadPriority : public ::testing::Test {
 protected:
     ThreadPriority() {
         SetRuleLookup(&m_rules);
-        CSettings& s = AppSettings();
-        s.m_bDisplayBalloon = 1;
-        s.m_bFlashTray = 0;
-        s.m_bDialogBox = 0;
-        s.m_bStopNotifications = 1;
-        s.m_nStopNotificationsValue = 1;
-        s.m_bDisableNotifications = 0;
+        NotifyWithBalloonsOnly(1);
         m_always.Set(RK_CPU, CPUPROCESSES, 0, 1, 0, 0, 0);
         m_rules.Put(m_always);
     }
