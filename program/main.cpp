@@ -8,11 +8,13 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "config/ShellIntegration.h"
+#include "platform/FileLimit.h"
 #ifdef ORVANE_HAVE_UI
 #include "ui/app/DesktopApp.h"
 #endif
 
 int main(int argc, char** argv) {
+    RaiseOpenFileLimit();
     AppSettings().SetProgramPath(ProgramPathFromArgv0(argc > 0 ? argv[0] : nullptr));
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
