@@ -132,6 +132,7 @@ protected:
 
 private:
     void SetStatusText(const char* text);
+    void LogLostConnection(int result);
     bool StopRequested() const { return m_bStop.load() != 0; }
     // Sleeps in slices, returning true as soon as a stop is requested.
     bool SleepUnlessStopped(int slices, std::chrono::milliseconds slice);

@@ -216,6 +216,7 @@ int CPDH::RunThreadInit() {
     int result = RunThread();
     // A step cut short by a stop (a cancelled fetch) is part of the stop, not a failure.
     if (result != 0 && StopRequested()) result = 0;
+    if (result != 0) LogLostConnection(result);
     m_nResult = result;
     bool failed = result != 0;
 
@@ -313,6 +314,21 @@ int CPDH::RunThread() {
             std::this_thread::sleep_for(100ms);
         }
     }
+}
+
+void CPDH::LogLostConnection(int result) {
+    // Failures up to the connection say why where they happen; a machine that was reached and
+    // then stopped answering says it here (the server closed the channel, a time-out, a reset).
+    if (result > -3 || m_nConnectOutcome != ConnectResult::Connected || !m_pdh) return;
+    std::string reason = m_pdh->LastError();
+    if (reason.empty()) return;
+    {
+        std::lock_guard lock(m_textMutex);
+        m_strConnectError = reason;
+    }
+    m_log.LogError(
+        result <= -8 ? "Connection to host '%s' lost: %s" : "Reading host '%s' failed: %s",
+        GetHost().c_str(), reason.c_str());
 }
 
 int CPDH::ReconnectDelay() {

@@ -162,6 +162,17 @@ TEST_F(SshCollector, OutOfDescriptorsIsSaidWithTheLimit) {
         << ErrorsOf(host);
 }
 
+TEST_F(SshCollector, AConnectionThatEndsOnceUpSaysWhy) {
+    // The server runs another command than ours, which ends at once.
+    m_home.Write("known_hosts", m_sshd.KnownHostsLine(m_sshd.brokenPort));
+    CHostValues* host = Verify(m_sshd.HostPort(m_sshd.brokenPort), true, m_sshd.password);
+    EXPECT_TRUE(host->m_bFailed);
+    EXPECT_EQ(host->m_nResult, -3);
+    EXPECT_NE(ErrorsOf(host).find("exit status 127"), std::string::npos) << ErrorsOf(host);
+    EXPECT_NE(ErrorsOf(host).find("no shell for this command"), std::string::npos)
+        << ErrorsOf(host);
+}
+
 // A server of the test's own, stopped and started again on the same port and keys.
 class PrivateSshd {
 public:
@@ -204,7 +215,9 @@ TEST_F(SshCollector, ReconnectsAfterTheServerCameBack) {
 
     server.Kill();
     ASSERT_TRUE(m_status.WaitFor(host, HS_FAILED, 30s));
-    EXPECT_LE(host->m_nResult, -2);
+    EXPECT_LE(host->m_nResult, -8);
+    // The failure entry of the main window follows this one, which says why.
+    EXPECT_NE(ErrorsOf(host).find("' lost: "), std::string::npos) << ErrorsOf(host);
     EXPECT_TRUE(host->m_bRunning);  // waiting to reconnect
     server.Start();
     ASSERT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 40s, 2)) << ErrorsOf(host);
