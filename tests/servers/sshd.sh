@@ -92,6 +92,9 @@ ListenAddress 127.0.0.1:$1
 ListenAddress 127.0.0.1:$2
 ListenAddress 127.0.0.1:$3
 $ipv6_listen
+# The collector benchmark connects hundreds of hosts at once.
+MaxStartups 1000
+MaxSessions 100
 HostKey $STATE/ssh_host_ed25519_key
 PidFile $STATE/sshd.pid
 AuthorizedKeysFile $STATE/authorized_keys
