@@ -397,8 +397,9 @@ int CPDH::SetupAddress() {
         errno = 0;
         int error = ::getaddrinfo(lookup.c_str(), nullptr, &hints, &result);
         const int systemError = errno;
-        if ((error != 0 || !result) && proxied) {
-            // Reached through a jump host that resolves the name itself.
+        if ((error != 0 || !result) && (proxied || IsIpv6Literal(lookup))) {
+            // Reached through a jump host that resolves the name itself, or an alias whose
+            // HostName is an IPv6 address.
             address = lookup;
         } else if (error != 0 || !result) {
             if (result) ::freeaddrinfo(result);

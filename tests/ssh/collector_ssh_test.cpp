@@ -137,6 +137,13 @@ TEST_F(SshCollector, Ipv6AddressesWithAndWithoutBrackets) {
     EXPECT_EQ(host->GetHost(), "[::1]:" + std::to_string(m_sshd.port));
     EXPECT_GT(host->GetSamples()->m_nProcesses, 5u);
 
+    // An alias of the SSH configuration whose HostName is one.
+    m_home.Write("config",
+                 "Host box6\n  HostName ::1\n  Port " + std::to_string(m_sshd.port) + "\n");
+    CHostValues* alias = Verify("box6", true, m_sshd.password);
+    EXPECT_FALSE(alias->m_bFailed) << ErrorsOf(alias);
+    EXPECT_EQ(alias->GetAddress(), "::1");
+
     // Bare, an IPv6 address takes no port: with a login it is port 22 over SSH, reached or not,
     // never a name for the resolver.
     CHostValues* bare = Verify("::1", true, m_sshd.password);
