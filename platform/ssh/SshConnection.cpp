@@ -80,7 +80,10 @@ ssh_session NewConfiguredSession(const std::string& name, int port, std::string&
     const std::string sshDir = SshDirectory();
     ssh_options_set(session, SSH_OPTIONS_SSH_DIR, sshDir.c_str());
     if (name.empty() || ssh_options_set(session, SSH_OPTIONS_HOST, name.c_str()) != SSH_OK) {
-        error = "'" + name + "' is not a valid host name";
+        const auto zone = name.find('%');
+        error = IsIpv6Literal(name) && zone != std::string::npos
+                    ? "this machine has no interface '" + name.substr(zone + 1) + "' for " + name
+                    : "'" + name + "' is not a valid host name";
         ssh_free(session);
         return nullptr;
     }
