@@ -1,5 +1,7 @@
 // What a collector pass costs, on this process and on the remote end, next to the usual tools,
-// and how many SSH hosts one core carries. Needs root (it starts a test sshd).
+// and how many SSH hosts one core carries: by default 500 hosts, each a host entry of its own
+// (an alias of the SSH configuration) on the test sshd, all connected and held for 60 s.
+// Needs root (it starts a test sshd).
 //
 //   collector_bench [--passes N] [--scale-hosts N] [--scale-seconds S]
 #include <dirent.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "config/Settings.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
+#include "platform/FileLimit.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -154,10 +158,29 @@ const char* kSnapshotFiles =
     "/proc/stat /proc/meminfo /proc/vmstat /proc/uptime /proc/loadavg /proc/diskstats "
     "/proc/self/mountinfo /proc/net/dev";
 
+// Counts the failures that the hosts report, as the main window would see them.
+std::atomic<int> g_failures{0};
+class FailureCounter : public IHostStatusSink {
+public:
+    void PostHostStatus(HostStatus code, CPDH*) override {
+        if (code == HS_FAILED) ++g_failures;
+    }
+};
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int passes = 20, scaleHosts = 100, scaleSeconds = 60;
+    // As the program does: every SSH host holds a few descriptors.
+    const long fileLimit = RaiseOpenFileLimit();
+    int passes = 20, scaleHosts = 500, scaleSeconds = 60;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -202,7 +225,12 @@ int main(int argc, char** argv) {
           "/.ssh/id_ed25519");
     std::ofstream(home + "/.ssh/known_hosts")
         << "[127.0.0.1]:" << sshd.port << " " << sshd.env["HOST_KEY"] << "\n";
-    std::ofstream(home + "/.ssh/config") << "Host 127.0.0.1\n  User " << sshd.env["USER"] << "\n";
+    {
+        // The scale run's hosts are host entries of their own, as a real session's would be.
+        std::ofstream config(home + "/.ssh/config");
+        config << "Host bench-host-*\n  HostName 127.0.0.1\n  Port " << sshd.port << "\n";
+        config << "Host 127.0.0.1 bench-host-*\n  User " << sshd.env["USER"] << "\n";
+    }
     ::setenv("HOME", home.c_str(), 1);
     std::string target = "127.0.0.1:" + std::to_string(sshd.port);
 
@@ -233,26 +261,34 @@ int main(int argc, char** argv) {
 
     // Scale: many hosts at once, each its own connection.
     if (scaleHosts > 0) {
+        FailureCounter counter;
+        SetHostStatusSink(&counter);
         long rss0 = RssKb();
+        int descriptors0 = OpenDescriptors();
         std::vector<CHostValues*> hosts;
+        auto rampStart = Clock::now();
         for (int i = 0; i < scaleHosts; ++i) {
             auto* h = new CHostValues;
-            h->Setup(target, "", "", false, false);
+            h->Setup("bench-host-" + std::to_string(i + 1), "", "", false, false);
             h->m_nReconnectDelay = 1;
             hosts.push_back(h);
             h->StartThread(CM_MONITOR);
-            std::this_thread::sleep_for(20ms);  // sshd refuses bursts of new connections
+            std::this_thread::sleep_for(20ms);  // a burst would fill sshd's listen queue
         }
-        auto deadline = Clock::now() + 90s;
-        auto allConnected = [&] {
-            return std::all_of(hosts.begin(), hosts.end(),
-                               [](CHostValues* h) { return h->m_bDataValid.load() != 0; });
-        };
-        while (!allConnected() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
-        int connected =
-            static_cast<int>(std::count_if(hosts.begin(), hosts.end(), [](CHostValues* h) {
+        auto deadline = Clock::now() + 180s;
+        auto connectedNow = [&] {
+            return static_cast<int>(std::count_if(hosts.begin(), hosts.end(), [](CHostValues* h) {
                 return h->m_bDataValid.load() != 0;
             }));
+        };
+        while (connectedNow() < scaleHosts && Clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+        }
+        int connected = connectedNow();
+        double rampSeconds = std::chrono::duration<double>(Clock::now() - rampStart).count();
+        int descriptors = OpenDescriptors();
+        const int failuresBeforeHold = g_failures.load();
+        int fewestConnected = connected;
 
         std::vector<uint64_t> lastSamples(hosts.size());
         std::vector<Clock::time_point> lastChange(hosts.size(), Clock::now());
@@ -265,6 +301,7 @@ int main(int argc, char** argv) {
         auto end = Clock::now() + std::chrono::seconds(scaleSeconds);
         while (Clock::now() < end) {
             std::this_thread::sleep_for(50ms);
+            fewestConnected = std::min(fewestConnected, connectedNow());
             auto now = Clock::now();
             for (std::size_t i = 0; i < hosts.size(); ++i) {
                 uint64_t n = hosts[i]->GetSamples()->m_nSamples;
@@ -283,8 +320,16 @@ int main(int argc, char** argv) {
         // but it is small and stays in the figure.
         long rss = RssKb();
         double gap = *std::max_element(longestGap.begin(), longestGap.end());
-        std::printf("scale: %d hosts over SSH (%d connected), interval 1 s, %d s\n", scaleHosts,
-                    connected, scaleSeconds);
+        std::printf("scale: %d SSH hosts (host entries of their own), interval 1 s, held %d s\n",
+                    scaleHosts, scaleSeconds);
+        std::printf("  connected after start          %d of %d in %.1f s\n", connected, scaleHosts,
+                    rampSeconds);
+        std::printf("  fewest connected while held    %d\n", fewestConnected);
+        std::printf("  failures while connecting      %d\n", failuresBeforeHold);
+        std::printf("  failures while held            %d\n",
+                    g_failures.load() - failuresBeforeHold);
+        std::printf("  open descriptors               %d (%.1f per host; limit %ld)\n", descriptors,
+                    double(descriptors - descriptors0) / scaleHosts, fileLimit);
         std::printf("  passes                         %llu\n", (unsigned long long)passesTotal);
         std::printf("  client CPU per host per pass   %7.3f ms\n",
                     clientMs / double(passesTotal ? passesTotal : 1));
@@ -300,6 +345,7 @@ int main(int argc, char** argv) {
             if (!h->Disconnect(true)) delete h;
         }
         CPDH::WaitForAllThreads(30s);
+        SetHostStatusSink(nullptr);
     }
     sshd.Stop(script);
     std::filesystem::remove_all(home);

@@ -39,12 +39,14 @@ MachineConnector GetMachineConnector() {
 }
 
 bool IsLocalMachine(const std::string& hostAsEntered, const std::string& address, bool login) {
-    int port = 0;
-    SplitHostPort(hostAsEntered, port);
-    if (port != 0 || login) return false;
+    const HostEntry entry = ParseHostEntry(hostAsEntered);
+    if (!entry.error.empty() || entry.port != 0 || login) return false;
     // An alias whose SSH configuration names a port is an SSH server, wherever it points.
     if (ResolveSshConfigHost(hostAsEntered).port != 22) return false;
     in_addr parsed{};
-    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
-    return (ntohl(parsed.s_addr) >> 24) == 127;
+    if (::inet_pton(AF_INET, address.c_str(), &parsed) == 1) {
+        return (ntohl(parsed.s_addr) >> 24) == 127;
+    }
+    in6_addr parsed6{};
+    return ::inet_pton(AF_INET6, address.c_str(), &parsed6) == 1 && IN6_IS_ADDR_LOOPBACK(&parsed6);
 }

@@ -11,8 +11,8 @@
 
 // How a collector reaches its machine: the local machine directly, any other host over SSH.
 struct ConnectRequest {
-    std::string host;     // as entered, possibly "name:port"
-    std::string address;  // resolved IPv4 address
+    std::string host;     // as entered, possibly "name:port" or "[IPv6 address]:port"
+    std::string address;  // resolved IPv4 address, or the IPv6 address entered
     bool login = false;
     std::string userName;
     std::string password;
@@ -36,8 +36,8 @@ using MachineConnector =
 void SetMachineConnector(MachineConnector connector);
 MachineConnector GetMachineConnector();
 
-// True when a host is read directly: an address in 127.0.0.0/8, without login and without a
-// port (neither entered nor set for it in the SSH configuration).
+// True when a host is read directly: an address in 127.0.0.0/8 or ::1, without login and
+// without a port (neither entered nor set for it in the SSH configuration).
 bool IsLocalMachine(const std::string& hostAsEntered, const std::string& address, bool login);
 
 // What to do with an SSH host key that is not in known_hosts yet (refused unless set).

@@ -64,8 +64,8 @@ public:
     std::string GetPassword() const;
     bool GetLogin() const { return m_bLogin != 0; }
     std::string GetStatusText() const;
-    // Why the last connection attempt failed (empty when it did not), and whether it was
-    // refused because the host offered another key than the one known for it.
+    // Why the last run failed: its host could not be resolved, reached or logged on to, or the
+    // connection was lost (empty when it did not fail). Each is also in the host's log.
     std::string GetConnectError() const;
     // What the last SSH connection attempt ran into.
     SshErrorKind GetConnectErrorKind() const {
@@ -132,6 +132,7 @@ protected:
 
 private:
     void SetStatusText(const char* text);
+    void LogLostConnection(int result);
     bool StopRequested() const { return m_bStop.load() != 0; }
     // Sleeps in slices, returning true as soon as a stop is requested.
     bool SleepUnlessStopped(int slices, std::chrono::milliseconds slice);

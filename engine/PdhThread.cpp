@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "engine/MachineConnector.h"
 #include "engine/PasswordCodec.h"
 #include "engine/Pdh.h"
+#include "platform/FileLimit.h"
+#include "platform/HostName.h"
 
 using namespace std::chrono_literals;
 
@@ -185,6 +188,11 @@ void CPDH::StartThread(int mode) {
     m_hQueryProcessList = 0;
     m_bFailed = 0;
     m_nConnectErrorKind = static_cast<int>(SshErrorKind::None);
+    m_nConnectOutcome = ConnectResult::Unreachable;
+    {
+        std::lock_guard lock(m_textMutex);
+        m_strConnectError.clear();
+    }
     m_pdhStatus = 0;
     m_bDataValid = 0;
     m_bProcessListValid = 0;
@@ -209,6 +217,7 @@ int CPDH::RunThreadInit() {
     int result = RunThread();
     // A step cut short by a stop (a cancelled fetch) is part of the stop, not a failure.
     if (result != 0 && StopRequested()) result = 0;
+    if (result != 0) LogLostConnection(result);
     m_nResult = result;
     bool failed = result != 0;
 
@@ -245,7 +254,7 @@ int CPDH::RunThreadInit() {
 
 int CPDH::RunThread() {
     m_log.LogDebug("CPDH::RunThread()");
-    if (SetupAddress() != 0) return -1;
+    if (int result = SetupAddress(); result != 0) return result;
     if (m_nMode == CM_RESOLVE) return 0;
 
     SetStatusText("Connecting...");
@@ -308,6 +317,21 @@ int CPDH::RunThread() {
     }
 }
 
+void CPDH::LogLostConnection(int result) {
+    // Failures up to the connection say why where they happen; a machine that was reached and
+    // then stopped answering says it here (the server closed the channel, a time-out, a reset).
+    if (result > -3 || m_nConnectOutcome != ConnectResult::Connected || !m_pdh) return;
+    std::string reason = m_pdh->LastError();
+    if (reason.empty()) return;
+    {
+        std::lock_guard lock(m_textMutex);
+        m_strConnectError = reason;
+    }
+    m_log.LogError(
+        result <= -8 ? "Connection to host '%s' lost: %s" : "Reading host '%s' failed: %s",
+        GetHost().c_str(), reason.c_str());
+}
+
 int CPDH::ReconnectDelay() {
     m_log.LogDebug("CPDH::ReconnectDelay(%u)", m_nReconnectDelay.load());
     PostHostStatus(HS_FAILED);
@@ -328,14 +352,28 @@ int CPDH::ReconnectDelay() {
 int CPDH::SetupAddress() {
     m_log.LogDebug("CPDH::SetupAddress()");
     std::string host = GetHost();
-    int port = 0;
-    std::string name = SplitHostPort(host, port);
-    std::string suffix = port ? host.substr(name.size()) : std::string();
+    const HostEntry entry = ParseHostEntry(host);
+    // What follows the name ("]:22", ":22") stays when a canonical name replaces the name.
+    const std::string suffix = entry.port ? host.substr(host.rfind(':')) : std::string();
     std::string address;
+    auto fail = [&](int code, const std::string& reason) {
+        {
+            std::lock_guard lock(m_textMutex);
+            m_strAddress = entry.error.empty() ? entry.name : host;
+            m_strConnectError = reason;
+        }
+        m_log.LogError(code == -1 ? "Cannot resolve host '%s': %s" : "Cannot reach host '%s': %s",
+                       host.c_str(), reason.c_str());
+        return code;
+    };
+    if (!entry.error.empty()) return fail(-1, entry.error);
 
     in_addr dotted{};
-    if (::inet_pton(AF_INET, name.c_str(), &dotted) == 1) {
-        address = name;
+    if (IsIpv6Literal(entry.name)) {
+        // Taken as entered, as ssh does: a reverse lookup would only ask DNS about it.
+        address = entry.name;
+    } else if (::inet_pton(AF_INET, entry.name.c_str(), &dotted) == 1) {
+        address = entry.name;
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr = dotted;
@@ -357,20 +395,25 @@ int CPDH::SetupAddress() {
         addrinfo hints{};
         hints.ai_family = AF_INET;
         addrinfo* result = nullptr;
+        errno = 0;
         int error = ::getaddrinfo(lookup.c_str(), nullptr, &hints, &result);
-        if ((error != 0 || !result) && proxied) {
-            // Reached through a jump host that resolves the name itself.
+        const int systemError = errno;
+        if ((error != 0 || !result) && (proxied || IsIpv6Literal(lookup))) {
+            // Reached through a jump host that resolves the name itself, or an alias whose
+            // HostName is an IPv6 address.
             address = lookup;
         } else if (error != 0 || !result) {
-            {
-                std::lock_guard lock(m_textMutex);
-                m_strAddress = name;
-            }
-            m_log.LogDebug("gethostbyname(%s), error: 0x%08X", name.c_str(),
-                           static_cast<unsigned>(error));
-            m_log.LogDebug("%s: %s", lookup.c_str(), ::gai_strerror(error));
             if (result) ::freeaddrinfo(result);
-            return -1;
+            m_log.LogDebug("gethostbyname(%s), error: 0x%08X", entry.name.c_str(),
+                           static_cast<unsigned>(error));
+            // Out of descriptors the resolver cannot even read /etc/hosts: the name is not at
+            // fault, so this is no resolution failure but one of connecting.
+            if (error == EAI_SYSTEM && IsDescriptorShortage(systemError)) {
+                return fail(-2, DescriptorShortageText(systemError));
+            }
+            return fail(
+                -1, lookup + ": " +
+                        (error == EAI_SYSTEM ? std::strerror(systemError) : ::gai_strerror(error)));
         } else {
             char text[INET_ADDRSTRLEN];
             ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text,

@@ -40,7 +40,8 @@ ConnectResult ConnectOverSsh(const ConnectRequest& request,
     SshTarget target;
     target.host = request.host;
     in_addr parsed{};
-    if (::inet_pton(AF_INET, request.address.c_str(), &parsed) == 1) {
+    if (::inet_pton(AF_INET, request.address.c_str(), &parsed) == 1 ||
+        IsIpv6Literal(request.address)) {
         target.address = request.address;
     }
     target.login = request.login;

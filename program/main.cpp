@@ -8,6 +8,7 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "config/ShellIntegration.h"
+#include "platform/FileLimit.h"
 #ifdef ORVANE_HAVE_UI
 #include "ui/app/DesktopApp.h"
 #endif
@@ -37,6 +38,7 @@ bool CheckDesktopArguments(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RaiseOpenFileLimit();
     AppSettings().SetProgramPath(ProgramPathFromArgv0(argc > 0 ? argv[0] : nullptr));
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {

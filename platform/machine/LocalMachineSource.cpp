@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/FileLimit.h"
 #include "platform/machine/ProcText.h"
 
 namespace {
@@ -122,6 +123,7 @@ bool LocalMachineSource::ReadFile(int dirFd, const char* path, bool singleRead,
                                   std::string_view& text) {
     const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
+        NoteShortage(errno);
         return false;
     }
     const bool ok = ReadOpenFile(fd, singleRead, text);
@@ -138,11 +140,18 @@ bool LocalMachineSource::ReadKeptFile(std::size_t slot, int dirFd, const char* p
         if (fd < 0) {
             fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
             if (fd < 0) {
+                NoteShortage(errno);
                 return false;
             }
         }
         // These files are generated whole: a short read is their end.
         if (ReadOpenFile(fd, true, text)) {
+            // Kept only while descriptors are plentiful: a session of many local hosts would
+            // otherwise hold eight each and leave none for its SSH hosts.
+            if (m_nKeepBelow >= 0 && fd >= m_nKeepBelow) {
+                ::close(fd);
+                fd = -1;
+            }
             return true;
         }
         // A descriptor that went bad is opened afresh once.
@@ -162,16 +171,36 @@ bool LocalMachineSource::AddFile(RawSnapshot& out, std::string name, int dirFd, 
     return true;
 }
 
+void LocalMachineSource::NoteShortage(int error) {
+    if (IsDescriptorShortage(error)) {
+        m_nShortage = error;
+    }
+}
+
+bool LocalMachineSource::ShortageFails(std::string& error) {
+    if (m_nShortage == 0) {
+        return false;
+    }
+    // A snapshot with files missing would read as a machine without them.
+    error = "cannot read " + Path("proc") + ": " + DescriptorShortageText(m_nShortage);
+    return true;
+}
+
 bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, std::string& error) {
     out.sections.clear();
     if (m_bCancelled) {
         error = "cancelled";
         return false;
     }
+    m_nShortage = 0;
+    const long limit = OpenFileLimit();
+    m_nKeepBelow = limit > 0 ? limit / 2 : -1;
     const std::string procPath = Path("proc");
     Dir proc(procPath);
     if (!proc.Get()) {
-        error = "cannot open " + procPath + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot open " + procPath + ": " +
+                (IsDescriptorShortage(why) ? DescriptorShortageText(why) : std::strerror(why));
         return false;
     }
     static const struct {
@@ -222,6 +251,10 @@ bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, st
         error = "cancelled";
         return false;
     }
+    if (ShortageFails(error)) {
+        out.sections.clear();
+        return false;
+    }
     return true;
 }
 
@@ -259,7 +292,9 @@ bool LocalMachineSource::AddProcesses(const ProcessFields& fields, int procFd, R
 void LocalMachineSource::AddNetSpeeds(RawSnapshot& out) {
     std::string speeds;
     Dir net(Path("sys/class/net"));
-    if (net.Get()) {
+    if (!net.Get()) {
+        NoteShortage(errno);
+    } else {
         std::string path;
         while (dirent* entry = ::readdir(net.Get())) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
@@ -334,6 +369,7 @@ bool LocalMachineSource::FetchSystemInfo(RawSnapshot& out, std::string& error) {
         error = "cancelled";
         return false;
     }
+    m_nShortage = 0;
     if (!AddFile(out, section::kOsRelease, AT_FDCWD, Path("etc/os-release").c_str())) {
         AddFile(out, section::kOsRelease, AT_FDCWD, Path("usr/lib/os-release").c_str());
     }
@@ -343,5 +379,9 @@ bool LocalMachineSource::FetchSystemInfo(RawSnapshot& out, std::string& error) {
     out.sections[section::kRootBirth] = RootBirth();
     out.sections[section::kClockTicks] = SysconfLine(_SC_CLK_TCK);
     out.sections[section::kPageSize] = SysconfLine(_SC_PAGESIZE);
+    if (ShortageFails(error)) {
+        out.sections.clear();
+        return false;
+    }
     return true;
 }

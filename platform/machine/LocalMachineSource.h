@@ -15,6 +15,7 @@
 //
 // A pass is cheap enough for every second: the read buffer is kept, each file costs one
 // open, one or two reads and a close, and only the per-process files asked for are read.
+// A call that could not open a file for want of descriptors fails and says so.
 // One thread calls Fetch and FetchSystemInfo; Cancel may come from any thread, after which
 // every call fails.
 class LocalMachineSource final : public IMachineSource {
@@ -43,11 +44,16 @@ private:
     void AddStatvfs(RawSnapshot& out);
     bool AddProcesses(const ProcessFields& fields, int procFd, RawSnapshot& out);
     std::string RootBirth();
+    // Remembers an open that failed for want of descriptors; ShortageFails then fails the call.
+    void NoteShortage(int error);
+    bool ShortageFails(std::string& error);
     std::string Path(std::string_view relative) const;
 
     std::string m_strRoot;  // ends with '/'
     std::vector<char> m_buffer;
     std::vector<int32_t> m_pids;
     std::array<int, 8> m_keptFds{-1, -1, -1, -1, -1, -1, -1, -1};
+    long m_nKeepBelow = -1;  // descriptors from this number on are not kept; -1: all are
+    int m_nShortage = 0;     // EMFILE or ENFILE met during the current call
     std::atomic<bool> m_bCancelled{false};
 };

@@ -1,5 +1,6 @@
 #include "platform/ssh/SshConnection.h"
 
+#include "platform/FileLimit.h"
 #include "platform/HostName.h"
 
 #include <arpa/inet.h>
@@ -79,7 +80,10 @@ ssh_session NewConfiguredSession(const std::string& name, int port, std::string&
     const std::string sshDir = SshDirectory();
     ssh_options_set(session, SSH_OPTIONS_SSH_DIR, sshDir.c_str());
     if (name.empty() || ssh_options_set(session, SSH_OPTIONS_HOST, name.c_str()) != SSH_OK) {
-        error = "'" + name + "' is not a valid host name";
+        const auto zone = name.find('%');
+        error = IsIpv6Literal(name) && zone != std::string::npos
+                    ? "this machine has no interface '" + name.substr(zone + 1) + "' for " + name
+                    : "'" + name + "' is not a valid host name";
         ssh_free(session);
         return nullptr;
     }
@@ -129,9 +133,8 @@ const char* SshErrorKindName(SshErrorKind kind) {
 
 SshConfigHost ResolveSshConfigHost(const std::string& hostAsEntered) {
     SshConfigHost result;
-    std::string name;
     int port = 0;
-    name = SplitHostPort(hostAsEntered, port);
+    const std::string name = SplitHostPort(hostAsEntered, port);
     result.hostName = name;
     result.port = port > 0 ? port : 22;
     std::string error;
@@ -221,6 +224,15 @@ bool SshConnection::Fail(SshErrorKind kind, std::string message) {
     if (IsCancelled()) {
         kind = SshErrorKind::Cancelled;
         message = "connection to " + m_strHost + " cancelled";
+    } else if (const int shortage = DescriptorShortageNow();
+               shortage != 0 && message.find("too many open files") == std::string::npos) {
+        // libssh reads keys, known_hosts and the agent through descriptors of its own and says
+        // nothing of a shortage: without one, a login or a host key check fails for no reason
+        // the user could act on, so the shortage is named first and no logon failure claimed.
+        message = DescriptorShortageText(shortage) + ": " + message;
+        if (kind == SshErrorKind::Auth || kind == SshErrorKind::HostKeyUnknown) {
+            kind = SshErrorKind::Connect;
+        }
     }
     m_errorKind = kind;
     m_strError = std::move(message);
@@ -255,11 +267,12 @@ bool SshConnection::Connect(const SshTarget& target) {
 }
 
 bool SshConnection::Configure(const SshTarget& target) {
-    std::string name;
-    int port = 0;
-    name = SplitHostPort(target.host, port);
+    const HostEntry entry = ParseHostEntry(target.host);
+    if (!entry.error.empty()) {
+        return Fail(SshErrorKind::Resolve, "cannot use " + target.host + ": " + entry.error);
+    }
     std::string error;
-    m_session = NewConfiguredSession(name, port, error);
+    m_session = NewConfiguredSession(entry.name, entry.port, error);
     if (!m_session) {
         return Fail(SshErrorKind::Resolve, error);
     }
@@ -276,38 +289,62 @@ bool SshConnection::Configure(const SshTarget& target) {
 bool SshConnection::OpenSocket(const SshTarget& target, int& fd) {
     const std::string hostName = GetOption(m_session, SSH_OPTIONS_HOST);
     const unsigned int port = GetPort(m_session);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (!target.address.empty()) {
-        if (::inet_pton(AF_INET, target.address.c_str(), &addr.sin_addr) != 1) {
-            return Fail(SshErrorKind::Resolve, "the address '" + target.address + "' of " +
-                                                   m_strHost + " is not an IPv4 address");
-        }
-    } else {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(hostName.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || !found) {
-            return Fail(SshErrorKind::Resolve,
-                        "cannot resolve " + hostName + ": " + ::gai_strerror(rc));
-        }
-        addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        ::freeaddrinfo(found);
+    // An address (IPv4, or IPv6 with its zone) is taken as it is; a name resolves to IPv4.
+    const std::string& wanted = target.address.empty() ? hostName : target.address;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(wanted.c_str(), nullptr, &hints, &found);
+    if (rc != 0 && !target.address.empty()) {
+        return Fail(SshErrorKind::Resolve,
+                    "the address '" + target.address + "' of " + m_strHost + " is not valid");
     }
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-    const std::string where = m_strHost + " (" + text + ":" + std::to_string(port) + ")";
+    if (rc != 0) {
+        hints.ai_family = AF_INET;
+        hints.ai_flags = 0;
+        errno = 0;
+        rc = ::getaddrinfo(hostName.c_str(), nullptr, &hints, &found);
+        if (rc != 0 || !found) {
+            const int systemError = errno;
+            if (found) ::freeaddrinfo(found);
+            return Fail(SshErrorKind::Resolve,
+                        "cannot resolve " + hostName + ": " +
+                            (rc == EAI_SYSTEM ? (IsDescriptorShortage(systemError)
+                                                     ? DescriptorShortageText(systemError)
+                                                     : std::string(std::strerror(systemError)))
+                                              : std::string(::gai_strerror(rc))));
+        }
+    }
+    sockaddr_storage addr{};
+    const socklen_t addrLen = found->ai_addrlen;
+    std::memcpy(&addr, found->ai_addr, addrLen);
+    const int family = found->ai_family;
+    ::freeaddrinfo(found);
+    char text[INET6_ADDRSTRLEN] = {};
+    if (family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+        in6->sin6_port = htons(static_cast<uint16_t>(port));
+        ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&addr);
+        in4->sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_ntop(AF_INET, &in4->sin_addr, text, sizeof text);
+    }
+    const std::string where = m_strHost + " (" + (family == AF_INET6 ? "[" : "") + text +
+                              (family == AF_INET6 ? "]" : "") + ":" + std::to_string(port) + ")";
 
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
+        const int error = errno;
         return Fail(SshErrorKind::Connect,
-                    std::string("cannot create a socket: ") + std::strerror(errno));
+                    "cannot create a socket for " + where + ": " +
+                        (IsDescriptorShortage(error) ? DescriptorShortageText(error)
+                                                     : std::string(std::strerror(error))));
     }
     int err = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0) {
         err = errno;
     }
     while (err == EINPROGRESS || err == EINTR) {

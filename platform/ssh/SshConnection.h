@@ -31,8 +31,8 @@ using HostKeyQuestion = std::function<bool(const std::string& host, const std::s
                                            const std::string& sha256Fingerprint)>;
 
 struct SshTarget {
-    std::string host;     // as entered: "name", "address" or "name:port"
-    std::string address;  // IPv4 address to connect to; empty: resolved during Connect
+    std::string host;     // as entered: "name", "address", "name:port" or "[IPv6 address]:port"
+    std::string address;  // IPv4 or IPv6 address to connect to; empty: resolved during Connect
     bool login = false;   // on: user and password; off: current (or configured) user with keys
     std::string user;
     std::string password;  // used for authentication only, never kept or reported

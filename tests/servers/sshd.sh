@@ -1,5 +1,6 @@
 #!/bin/sh
-# A throw-away OpenSSH server on 127.0.0.1 for the SSH tests. Run as root.
+# A throw-away OpenSSH server on 127.0.0.1 (and ::1 where loopback has it) for the SSH tests.
+# Run as root.
 #
 #   sshd.sh start   generates keys and a config in the state folder, makes sure the test user
 #                   exists and starts sshd; writes the connection facts to <state>/env
@@ -9,7 +10,8 @@
 # KEY=value per line (values may contain spaces; read it, do not source it):
 #   PORT, KBD_PORT (allows keyboard-interactive only), BROKEN_PORT (every command fails there
 #   with exit status 127 and a message on stderr), USER, PASSWORD, CLIENT_KEY (private key whose
-#   public half is authorized), HOST_KEY ("type base64").
+#   public half is authorized), HOST_KEY ("type base64"), IPV6 (1 when PORT is served on ::1
+#   too, 0 on a machine without IPv6 on loopback).
 set -eu
 
 STATE=${ORVANE_TEST_STATE:-/tmp/orvane-test-sshd}
@@ -75,11 +77,24 @@ ensure_user() {
     echo "$TEST_USER:$TEST_PASSWORD" | chpasswd
 }
 
+# ::1 on the loopback interface; without it sshd would fail to bind there.
+has_ipv6_loopback() {
+    ip -6 addr show dev lo 2>/dev/null | grep -q 'inet6 ::1/'
+}
+
 write_config() {
+    ipv6_listen=
+    if has_ipv6_loopback; then
+        ipv6_listen="ListenAddress [::1]:$1"
+    fi
     cat >"$STATE/sshd_config" <<EOF
 ListenAddress 127.0.0.1:$1
 ListenAddress 127.0.0.1:$2
 ListenAddress 127.0.0.1:$3
+$ipv6_listen
+# The collector benchmark connects hundreds of hosts at once.
+MaxStartups 1000
+MaxSessions 100
 HostKey $STATE/ssh_host_ed25519_key
 PidFile $STATE/sshd.pid
 AuthorizedKeysFile $STATE/authorized_keys
@@ -145,8 +160,9 @@ start_server() {
         echo "PASSWORD=$TEST_PASSWORD"
         echo "CLIENT_KEY=$STATE/client_key"
         echo "HOST_KEY=$(cut -d' ' -f1,2 "$STATE/ssh_host_ed25519_key.pub")"
+        if has_ipv6_loopback; then echo "IPV6=1"; else echo "IPV6=0"; fi
     } >"$STATE/env"
-    echo "sshd.sh: listening on 127.0.0.1:$port, :$kbd_port and :$broken_port, state in $STATE"
+    echo "sshd.sh: listening on 127.0.0.1:$port${ipv6_listen:+ and [::1]:$port}, :$kbd_port and :$broken_port, state in $STATE"
 }
 
 wait_pid_file() {

@@ -23,6 +23,7 @@ struct TestSshd {
     int port = 0;
     int kbdPort = 0;
     int brokenPort = 0;
+    bool ipv6 = false;  // PORT is served on [::1] too
     std::string user, password, clientKey, hostKey;
 
     // From <dir>/env; dir defaults to $ORVANE_TEST_STATE. False with a reason.
@@ -44,6 +45,7 @@ struct TestSshd {
         password = values["PASSWORD"];
         clientKey = values["CLIENT_KEY"];
         hostKey = values["HOST_KEY"];
+        ipv6 = values["IPV6"] == "1";
         return true;
     }
 

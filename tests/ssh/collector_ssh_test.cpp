@@ -9,6 +9,7 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "ssh/SshTestSupport.h"
+#include "support/DescriptorLimit.h"
 #include "support/HostsUnderTest.h"
 #include "support/StatusRecorder.h"
 
@@ -125,6 +126,60 @@ TEST_F(SshCollector, UnreachableAndSilentHosts) {
     EXPECT_EQ(m_status.Count(hanging, HS_FAILED), 0);
 }
 
+TEST_F(SshCollector, Ipv6AddressesWithAndWithoutBrackets) {
+    if (!m_sshd.ipv6) GTEST_SKIP() << "the loopback interface has no ::1";
+    // known_hosts names the host as ssh writes it.
+    m_home.Write("known_hosts", m_sshd.KnownHostsLine(m_sshd.port, "::1"));
+    CHostValues* host = NewHost("[::1]:" + std::to_string(m_sshd.port), true, m_sshd.password);
+    host->StartThread(CM_MONITOR);
+    ASSERT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 30s)) << ErrorsOf(host);
+    EXPECT_EQ(host->GetAddress(), "::1");
+    EXPECT_EQ(host->GetHost(), "[::1]:" + std::to_string(m_sshd.port));
+    EXPECT_GT(host->GetSamples()->m_nProcesses, 5u);
+
+    // An alias of the SSH configuration whose HostName is one.
+    m_home.Write("config",
+                 "Host box6\n  HostName ::1\n  Port " + std::to_string(m_sshd.port) + "\n");
+    CHostValues* alias = Verify("box6", true, m_sshd.password);
+    EXPECT_FALSE(alias->m_bFailed) << ErrorsOf(alias);
+    EXPECT_EQ(alias->GetAddress(), "::1");
+
+    // Bare, an IPv6 address takes no port: with a login it is port 22 over SSH, reached or not,
+    // never a name for the resolver.
+    CHostValues* bare = Verify("::1", true, m_sshd.password);
+    EXPECT_EQ(bare->GetAddress(), "::1");
+    EXPECT_NE(bare->m_nResult, -1) << ErrorsOf(bare);
+}
+
+TEST_F(SshCollector, OutOfDescriptorsIsSaidWithTheLimit) {
+    CHostValues* host = NewHost(m_sshd.HostPort(m_sshd.port), true, m_sshd.password);
+    long limit = 0;
+    {
+        DescriptorLimit exhausted(8, true);
+        limit = exhausted.Limit();
+        host->StartThread(CM_VERIFY);
+        ASSERT_TRUE(Eventually([&] { return !host->m_bRunning; }, 30s));
+    }
+    EXPECT_TRUE(host->m_bFailed);
+    EXPECT_LE(host->m_nResult, -2);
+    EXPECT_GE(host->m_nResult, -7);
+    EXPECT_NE(ErrorsOf(host).find("too many open files (this process may open " +
+                                  std::to_string(limit) + ")"),
+              std::string::npos)
+        << ErrorsOf(host);
+}
+
+TEST_F(SshCollector, AConnectionThatEndsOnceUpSaysWhy) {
+    // The server runs another command than ours, which ends at once.
+    m_home.Write("known_hosts", m_sshd.KnownHostsLine(m_sshd.brokenPort));
+    CHostValues* host = Verify(m_sshd.HostPort(m_sshd.brokenPort), true, m_sshd.password);
+    EXPECT_TRUE(host->m_bFailed);
+    EXPECT_EQ(host->m_nResult, -3);
+    EXPECT_NE(ErrorsOf(host).find("exit status 127"), std::string::npos) << ErrorsOf(host);
+    EXPECT_NE(ErrorsOf(host).find("no shell for this command"), std::string::npos)
+        << ErrorsOf(host);
+}
+
 // A server of the test's own, stopped and started again on the same port and keys.
 class PrivateSshd {
 public:
@@ -167,7 +222,9 @@ TEST_F(SshCollector, ReconnectsAfterTheServerCameBack) {
 
     server.Kill();
     ASSERT_TRUE(m_status.WaitFor(host, HS_FAILED, 30s));
-    EXPECT_LE(host->m_nResult, -2);
+    EXPECT_LE(host->m_nResult, -8);
+    // The failure entry of the main window follows this one, which says why.
+    EXPECT_NE(ErrorsOf(host).find("' lost: "), std::string::npos) << ErrorsOf(host);
     EXPECT_TRUE(host->m_bRunning);  // waiting to reconnect
     server.Start();
     ASSERT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 40s, 2)) << ErrorsOf(host);

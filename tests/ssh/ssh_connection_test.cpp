@@ -256,6 +256,9 @@ TEST_F(SshConnectionTest, ConnectFailuresHaveTheirKind) {
          SshErrorKind::Timeout},
         {"not a host name", "no such host", "", SshErrorKind::Resolve},
         {"not an IPv4 address", "somewhere", "300.1.2.3", SshErrorKind::Resolve},
+        {"a port out of range", "127.0.0.1:70000", "127.0.0.1", SshErrorKind::Resolve},
+        {"an interface this machine lacks", "fe80::1%nosuchif0", "fe80::1%nosuchif0",
+         SshErrorKind::Resolve},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

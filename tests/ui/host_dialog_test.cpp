@@ -138,6 +138,14 @@ private slots:
                                      << "" << noLogin;
         QTest::newRow("no user") << "alpha" << true << ""
                                  << "secret" << noLogin;
+        QTest::newRow("port 0") << "alpha:0" << false << ""
+                                << ""
+                                << "The host 'alpha:0' cannot be used: the port 0 is outside "
+                                   "1-65535.";
+        QTest::newRow("port too high") << "[::1]:99999" << false << ""
+                                       << ""
+                                       << "The host '[::1]:99999' cannot be used: the port 99999 "
+                                          "is outside 1-65535.";
     }
     void validationRefusesAndStoresNothing() {
         QFETCH(QString, host);

@@ -18,6 +18,7 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "support/BusyProcessors.h"
+#include "support/DescriptorLimit.h"
 #include "support/HostsUnderTest.h"
 #include "support/StatusRecorder.h"
 
@@ -184,6 +185,49 @@ TEST_F(LocalCollector, VerifyFillsTheInstanceListsAndResolveOnlyResolves) {
     ASSERT_TRUE(m_status.WaitFor(unresolved, HS_FAILED, 20s));
     EXPECT_EQ(unresolved->m_nResult, -1);
     EXPECT_EQ(unresolved->GetAddress(), bad);
+}
+
+TEST_F(LocalCollector, Ipv6LoopbackIsThisMachine) {
+    for (const std::string entered : {"::1", "[::1]"}) {
+        CHostValues* host = Monitor(entered);
+        EXPECT_TRUE(host->m_bDataValid) << entered << "\n" << LogTail(*host, true);
+        EXPECT_EQ(host->GetAddress(), "::1");
+        EXPECT_EQ(host->GetHost(), entered);
+    }
+}
+
+TEST_F(LocalCollector, PortsOutsideTheRangeAreRefusedNamingThePort) {
+    for (const std::string port : {"0", "99999"}) {
+        CHostValues* host = NewHost("localhost:" + port);
+        host->StartThread(CM_MONITOR);
+        ASSERT_TRUE(m_status.WaitFor(host, HS_FAILED, 20s));
+        EXPECT_EQ(host->m_nResult, -1);
+        EXPECT_EQ(host->GetAddress(), "localhost:" + port);
+        std::string why = "the port " + port + " is outside 1-65535";
+        EXPECT_NE(host->GetConnectError().find(why), std::string::npos) << host->GetConnectError();
+        EXPECT_NE(LogTail(*host, true).find(why), std::string::npos) << LogTail(*host, true);
+    }
+}
+
+TEST_F(LocalCollector, OutOfDescriptorsIsSaidWithTheLimit) {
+    CHostValues* host = NewHost("localhost");
+    long limit = 0;
+    {
+        DescriptorLimit exhausted(8, true);
+        limit = exhausted.Limit();
+        host->StartThread(CM_MONITOR);
+        ASSERT_TRUE(m_status.WaitFor(host, HS_FAILED, 20s));
+        ASSERT_TRUE(Eventually([&] { return !host->m_bRunning; }, 5s));
+    }
+    // The name is fine: the connection got no descriptor.
+    EXPECT_EQ(host->m_nResult, -2);
+    std::string why = "too many open files (this process may open " + std::to_string(limit) + ")";
+    EXPECT_NE(host->GetConnectError().find(why), std::string::npos) << host->GetConnectError();
+    EXPECT_NE(LogTail(*host, true).find(why), std::string::npos) << LogTail(*host, true);
+
+    // With descriptors back, the same host connects.
+    host->StartThread(CM_MONITOR);
+    EXPECT_TRUE(m_status.WaitFor(host, HS_DATA_AVAILABLE, 20s)) << LogTail(*host, true);
 }
 
 TEST_F(LocalCollector, RunningHostIsDeletedByItsThread) {

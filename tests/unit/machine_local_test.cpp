@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "platform/machine/LocalMachineSource.h"
+#include "support/DescriptorLimit.h"
 #include "support/MachineFixture.h"
 
 namespace {
@@ -125,6 +127,37 @@ TEST(LocalMachineSource, GeneratedSectionsOfFixtureTrees) {
     const std::string statvfs = raw.sections["statvfs"];
     EXPECT_EQ(statvfs.rfind("/ ", 0), 0u) << statvfs;
     EXPECT_EQ(std::count(statvfs.begin(), statvfs.end(), '\n'), 1);
+}
+
+TEST(LocalMachineSource, ManySourcesShareAFewDescriptors) {
+    // Twenty hosts of this machine with some sixty descriptors to spare: none may go short.
+    DescriptorLimit limit(60, false);
+    std::vector<std::unique_ptr<LocalMachineSource>> sources;
+    for (int i = 0; i < 20; ++i) {
+        sources.push_back(std::make_unique<LocalMachineSource>());
+        for (int pass = 0; pass < 2; ++pass) {
+            RawSnapshot raw;
+            std::string error;
+            ASSERT_TRUE(sources.back()->Fetch({}, raw, error)) << "source " << i << ": " << error;
+            for (const char* name : {section::kStat, section::kMeminfo, section::kNetDev}) {
+                EXPECT_EQ(raw.sections.count(name), 1u) << "source " << i << " lacks " << name;
+            }
+        }
+    }
+}
+
+TEST(LocalMachineSource, OutOfDescriptorsFailsAndSaysSo) {
+    LocalMachineSource source;
+    RawSnapshot raw;
+    std::string error;
+    DescriptorLimit limit(8, true);
+    EXPECT_FALSE(source.Fetch({}, raw, error));
+    EXPECT_NE(error.find("too many open files (this process may open " +
+                         std::to_string(limit.Limit()) + ")"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(source.FetchSystemInfo(raw, error));
+    EXPECT_NE(error.find("too many open files"), std::string::npos) << error;
 }
 
 TEST(LocalMachineSource, FailsWithoutProcAndAfterCancel) {

@@ -207,6 +207,14 @@ bool CHostDlg::Validate() {
         m_pHost->setFocus();
         return false;
     }
+    // A port out of range is refused here, before any lookup or connection.
+    const HostEntry entry = ParseHostEntry(m_strHost.toStdString());
+    if (!entry.error.empty()) {
+        ShowMessage(QString("The host '%1' cannot be used: %2.").arg(m_strHost, Q(entry.error)),
+                    QMessageBox::Information);
+        m_pHost->setFocus();
+        return false;
+    }
     if (m_pLogin->isChecked() && (m_strUserName.isEmpty() || m_strPassword.isEmpty())) {
         ShowMessage("The user name and password cannot be empty.", QMessageBox::Information);
         (m_strUserName.isEmpty() ? m_pUser : m_pPassword)->setFocus();
