@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
 
@@ -143,6 +144,10 @@ void CMyListCtrl::SetColumnGrowth(int column, float percent) {
     if (column >= 0 && column < static_cast<int>(m_growth.size())) m_growth[column] = percent;
 }
 
+void CMyListCtrl::SetLastColumnFills(bool on) {
+    header()->setStretchLastSection(on);
+}
+
 void CMyListCtrl::SetEmptyText(const QString& text) {
     m_strEmptyText = text;
     viewport()->update();
@@ -247,9 +252,16 @@ void CMyListCtrl::RestoreTopRow() {
 
 int CMyListCtrl::RememberSelection(int mode) {
     m_nSelectMode = mode;
+    m_savedTexts.clear();
+    m_strSavedCurrent.clear();
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) {
         m_nSavedSelection = -1;
+    } else if (mode == SELECT_BY_TEXT) {
+        for (int row : rows) m_savedTexts << ItemText(row, 0);
+        const QModelIndex current = currentIndex();
+        m_strSavedCurrent = current.isValid() ? ItemText(current.row(), 0) : m_savedTexts.front();
+        m_nSavedSelection = rows.front();
     } else {
         m_nSavedSelection = mode == SELECT_BY_KEY ? GetRowKey(rows.front()) : rows.front();
     }
@@ -258,11 +270,29 @@ int CMyListCtrl::RememberSelection(int mode) {
 
 void CMyListCtrl::RestoreSelection() {
     if (m_nSavedSelection == -1) return;
-    if (m_nSelectMode != SELECT_BY_KEY) {
+    if (m_nSelectMode == SELECT_BY_INDEX) {
         if (m_nSavedSelection < RowCount()) SelectRow(m_nSavedSelection, true);
         return;
     }
     clearSelection();
+    if (m_nSelectMode == SELECT_BY_TEXT) {
+        int current = -1;
+        for (int i = 0; i < RowCount(); ++i) {
+            const QString text = ItemText(i, 0);
+            if (!m_savedTexts.contains(text)) continue;
+            Select(i, false, false);
+            if (current < 0 || text == m_strSavedCurrent) current = i;
+        }
+        // The focus row follows its text; selection and scroll position stay as they are.
+        if (current >= 0) {
+            const bool scroll = hasAutoScroll();
+            setAutoScroll(false);
+            selectionModel()->setCurrentIndex(model()->index(current, 0),
+                                              QItemSelectionModel::NoUpdate);
+            setAutoScroll(scroll);
+        }
+        return;
+    }
     bool first = true;
     for (int i = 0; i < RowCount(); ++i) {
         if (GetRowKey(i) != m_nSavedSelection) continue;
@@ -377,6 +407,25 @@ void CMyListCtrl::resizeEvent(QResizeEvent* event) {
             }
         },
         Qt::QueuedConnection);
+}
+
+bool CMyListCtrl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = visualRect(index);
+            const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+            if (needed > option.rect.width()) {
+                QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
+                                   viewport(), option.rect);
+                return true;
+            }
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 bool CMyListCtrl::eventFilter(QObject* watched, QEvent* event) {
