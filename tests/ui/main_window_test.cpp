@@ -1,17 +1,23 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
+#include <fstream>
 #include <functional>
 
 #include "config/Settings.h"
+#include "engine/HostStatusTexts.h"
 #include "engine/MachineConnector.h"
 #include "rules/Host.h"
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
 #include "support/HostsUnderTest.h"
 #include "ui/app/UiResources.h"
+#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/CommandIds.h"
 #include "ui/main/OrvaneDlg.h"
 
 // The main window over a session of this machine and a host of the test sshd.
@@ -105,6 +111,43 @@ private slots:
                                  20000);
     }
 
+    void processListKeepsItsPlaceAndSelectionAcrossPasses() {
+        Select({0});
+        CHost* host = m_session.GetHost(0);
+        CMyListCtrl* list = m_window->ProcessList();
+        QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 20000);
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY2(bar->maximum() >= 5, "more processes than rows shown are needed");
+        bar->setValue(5);
+        // This test's own process is there on every pass.
+        std::string own;
+        std::getline(std::ifstream("/proc/self/comm"), own);
+        int ownRow = -1;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (list->ItemText(row, 0) == QString::fromStdString(own)) ownRow = row;
+        }
+        QVERIFY(ownRow >= 0);
+        list->SelectRow(ownRow);
+        // An open instance list stays open too.
+        auto* cpus = qobject_cast<QComboBox*>(m_window->Control(IDC_CPU_INSTANCE));
+        QVERIFY(cpus->count() >= 2);
+        cpus->showPopup();
+        QVERIFY(cpus->view()->isVisible());
+
+        auto samples = host->GetSamples();
+        for (int pass = 0; pass < 3; ++pass) {
+            QTRY_VERIFY_WITH_TIMEOUT(host->GetSamples() != samples, 10000);
+            samples = host->GetSamples();
+        }
+        QTest::qWait(300);  // the notices of the last pass are handled
+        QCOMPARE(bar->value(), 5);
+        const std::vector<int> selected = list->SelectedRows();
+        QCOMPARE(selected.size(), std::size_t(1));
+        QCOMPARE(list->ItemText(selected.front(), 0), QString::fromStdString(own));
+        QVERIFY(cpus->view()->isVisible());
+        cpus->hidePopup();
+    }
+
     void twoSelectedHostsClearThePanelsAndStopSampling() {
         Select({0, 1});
         QCOMPARE(m_window->SelectedHost(), -1);
@@ -124,6 +167,48 @@ private slots:
         QCOMPARE(m_window->SelectedHost(), -1);
         QVERIFY(m_window->PanelText(1055).isEmpty());
         QCOMPARE(m_window->TrayTip(), QString("Monitoring 1 of 1 hosts"));
+    }
+
+    void theProcessPanelSaysWhyItHasNoProcesses() {
+        // Nothing answers on port 1.
+        m_session.AddHost("127.0.0.1:1", "", "", false, false);
+        const int index = m_session.GetHostCount() - 1;
+        CHost* host = m_session.GetHost(index);
+        m_window->OnHostStatus(HS_LISTCHANGED, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!host->m_bRunning, 20000);  // the address run
+        CMyListCtrl* list = m_window->ProcessList();
+
+        Select({index});
+        QCOMPARE(list->EmptyText(), QString("Connect the host to see its processes."));
+        host->ConnectHost();
+        QTRY_VERIFY_WITH_TIMEOUT(host->m_bFailed, 20000);
+        const QString failure = QString::fromStdString(
+            HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay, "\n"));
+        QTRY_VERIFY2(list->EmptyText().startsWith(failure), qPrintable(list->EmptyText()));
+        QCOMPARE(list->RowCount(), 0);
+
+        for (const std::vector<int>& hosts : {std::vector<int>{0, index}, std::vector<int>{}}) {
+            Select(hosts);
+            QCOMPARE(list->EmptyText(), QString("Select one host to see its processes."));
+        }
+        Select({0});
+        QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 20000);
+
+        host->DisconnectHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!host->m_bRunning, 20000);
+        m_session.RemoveHost(index);
+        m_window->OnHostStatus(HS_LISTCHANGED, nullptr);
+        QCOMPARE(m_window->HostList()->RowCount(), m_session.GetHostCount());
+    }
+
+    void panelsEndLongTextsInAnEllipsis() {
+        // Boot and up time, the system texts and every value.
+        for (int id : {1026, 1359, 1351, 1357, 1353, 1355, 1031, 1034, 1037, 1055, 1057, 1060, 1061,
+                       1062, 1115, 1065, 1077, 1220}) {
+            QVERIFY2(qobject_cast<CElidedLabel*>(m_window->Control(id)),
+                     qPrintable(QString::number(id)));
+        }
+        QVERIFY(qobject_cast<CElidedCheckBox*>(m_window->Control(IDC_AVERAGE)));
     }
 
     void controlsFollowTheResizeRules() {

@@ -21,6 +21,7 @@
 #include "engine/ProcessColumns.h"
 #include "rules/Host.h"
 #include "session/Session.h"
+#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/ActivityLogDlg.h"
 #include "ui/dialogs/HostDlg.h"
@@ -39,6 +40,26 @@ enum HostImage { IMAGE_DATA = 0, IMAGE_STOPPED = 1, IMAGE_RUNNING = 2 };
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+const QString kSelectOneHost = "Select one host to see its processes.";
+const QString kRetrieving = "Retrieving information...";
+const QString kConnectHost = "Connect the host to see its processes.";
+
+// Replaces a combo's entries only when they differ, so that a refresh neither closes its open
+// list nor moves its choice.
+void SetComboItems(QComboBox* combo, const std::vector<std::string>& names, int selected) {
+    bool same = combo->count() == static_cast<int>(names.size());
+    for (int i = 0; same && i < combo->count(); ++i) {
+        same = combo->itemText(i) == Text(names[std::size_t(i)]);
+    }
+    if (!same) {
+        combo->clear();
+        for (const std::string& name : names) combo->addItem(Text(name));
+    }
+    const int index = std::clamp(selected, 0, std::max(0, combo->count() - 1));
+    if (combo->currentIndex() != index) combo->setCurrentIndex(index);
+    combo->setEnabled(combo->count() >= 2);
 }
 
 }  // namespace
@@ -75,7 +96,7 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     m_pProcessList->InsertColumn(0, "Name", int(90 * ScaleX()));
     m_pProcessList->InsertColumn(1, "Value", int(73 * ScaleX()), Qt::AlignRight);
     m_pProcessList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
-    m_pProcessList->SetEmptyText("Retrieving information...");
+    m_pProcessList->SetEmptyText(kSelectOneHost);
     m_pProcessList->SetGridLines(AppSettings().m_bGridLines != 0);
     m_pProcessList->SortBy(0, true);
 
@@ -309,11 +330,13 @@ void COrvaneDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool COrvaneDlg::eventFilter(QObject* watched, QEvent* event) {
-    // Delete in the host list means "Remove...".
-    if (watched == m_pHostList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        OnRemove();
-        return true;
+    if (watched == m_pHostList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Delete in the host list means "Remove...".
+        if (key->key() == Qt::Key_Delete) {
+            OnRemove();
+            return true;
+        }
     }
     return CMyDialog::eventFilter(watched, event);
 }
@@ -391,7 +414,10 @@ CHost* COrvaneDlg::FindHost(CPDH* pdh, int* index) const {
 }
 
 void COrvaneDlg::RebuildHostList() {
+    // Indexes may now name other hosts: the panels are filled afresh.
+    m_pPanelHost = nullptr;
     m_pHostList->setUpdatesEnabled(false);
+    m_pHostList->RememberTopRow();
     m_pHostList->DeleteAllRows();
     for (int i = 0; i < m_session.GetHostCount(); ++i) {
         m_pHostList->AppendRow(QString());
@@ -403,6 +429,7 @@ void COrvaneDlg::RebuildHostList() {
     for (int row = 0; row < m_pHostList->RowCount(); ++row) {
         if (m_pHostList->GetRowKey(row) == m_nSelectedHost) m_pHostList->SelectRow(row);
     }
+    m_pHostList->RestoreTopRow();
     m_pHostList->setUpdatesEnabled(true);
     // Addresses for the list, for hosts that are not connected.
     for (int i = 0; i < m_session.GetHostCount(); ++i) {
@@ -456,10 +483,11 @@ void COrvaneDlg::RefreshNow() {
     }
     CHost* host = m_session.GetHost(m_nSelectedHost);
     if (host && host->m_bDataValid) {
-        m_pAverage->setText(Text(host->GetAverageLabel()));
+        m_pAverage->SetText(Text(host->GetAverageLabel()));
         RefreshPanels(*host);
         RefreshProcessList(*host);
     }
+    UpdateProcessHint();
 }
 
 void COrvaneDlg::PostRefresh() {
@@ -479,7 +507,7 @@ void COrvaneDlg::UpdateTrayTip() {
 }
 
 void COrvaneDlg::RefreshPanels(CHost& host) {
-    m_controls[1359]->setProperty("text", Text(host.GetUptimeText()));
+    SetPanelText(1359, Text(host.GetUptimeText()));
     bool average = host.m_bCheckAverage != 0;
     const int instances[] = {0, host.m_nSelComboCpu, host.m_nSelComboDisk, host.m_nSelComboNet};
     for (const ValueLabel& v : m_valueLabels) {
@@ -488,7 +516,7 @@ void COrvaneDlg::RefreshPanels(CHost& host) {
         bool useAverage = average && v.value != NETLINK;
         std::string text = useAverage ? host.GetAverageText(v.value, instance)
                                       : host.GetCurrentText(v.value, instance);
-        static_cast<QLabel*>(m_controls[v.controlId])->setText(Text(text));
+        SetPanelText(v.controlId, Text(text));
     }
 }
 
@@ -497,7 +525,8 @@ void COrvaneDlg::RefreshProcessList(CHost& host) {
     auto samples = host.GetSamples();
     m_pProcessList->setUpdatesEnabled(false);
     m_pProcessList->RememberTopRow();
-    m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_INDEX);
+    // Processes come and go between passes: the selection follows the names.
+    m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_TEXT);
     m_pProcessList->DeleteAllRows();
     for (std::size_t i = 0; i < samples->m_arrProcessNames.size(); ++i) {
         QString name = Text(samples->m_arrProcessNames[i]);
@@ -515,14 +544,34 @@ void COrvaneDlg::RefreshProcessList(CHost& host) {
 }
 
 void COrvaneDlg::ClearPanels() {
-    for (const ValueLabel& v : m_valueLabels)
-        static_cast<QLabel*>(m_controls[v.controlId])->clear();
-    for (int id : {1026, 1359, 1351, 1357, 1353, 1355})
-        static_cast<QLabel*>(m_controls[id])->clear();
+    m_pPanelHost = nullptr;
+    for (const ValueLabel& v : m_valueLabels) SetPanelText(v.controlId, QString());
+    for (int id : {1026, 1359, 1351, 1357, 1353, 1355}) SetPanelText(id, QString());
     for (QComboBox* combo : m_instanceCombos) combo->clear();
     m_pAverage->setChecked(false);
-    m_pAverage->setText("Average values");
+    m_pAverage->SetText("Average values");
     m_pProcessList->DeleteAllRows();
+}
+
+void COrvaneDlg::SetPanelText(int controlId, const QString& text) {
+    if (auto* label = qobject_cast<CElidedLabel*>(m_controls[controlId])) label->SetText(text);
+}
+
+void COrvaneDlg::UpdateProcessHint() {
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    QString hint = kSelectOneHost;
+    if (host && host->m_bFailed) {
+        // Why the host has no processes to show, as its activity log says it.
+        hint =
+            Text(HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay, "\n"));
+        const std::string reason = host->GetConnectError();
+        if (!reason.empty()) hint += "\n" + Text(reason);
+    } else if (host && (!host->m_bRunning || host->m_nMode == CM_RESOLVE)) {
+        hint = kConnectHost;
+    } else if (host) {
+        hint = kRetrieving;
+    }
+    if (hint != m_pProcessList->EmptyText()) m_pProcessList->SetEmptyText(hint);
 }
 
 void COrvaneDlg::EnablePanels(bool on) {
@@ -546,11 +595,14 @@ void COrvaneDlg::ApplySelection() {
     std::vector<int> rows = m_pHostList->SelectedRows();
     m_nSelectedHost = rows.size() == 1 ? m_pHostList->GetRowKey(rows.front()) : -1;
     CHost* host = m_session.GetHost(m_nSelectedHost);
-    ClearPanels();
+    const bool valid = host && host->m_bDataValid;
+    // The panels of the host they already show are updated in place: a notice must not cost
+    // the user the process list's scroll position and selection, or close an open combo.
+    if (!valid || host != m_pPanelHost) ClearPanels();
     if (!host) {
         EnablePanels(false);
         m_pRemove->setEnabled(!rows.empty());
-    } else if (host->m_bDataValid) {
+    } else if (valid) {
         EnablePanels(true);
         std::vector<std::string> names[3];
         host->GetCpuDisplayNames(names[0]);
@@ -558,23 +610,24 @@ void COrvaneDlg::ApplySelection() {
         host->GetNetDisplayNames(names[2]);
         const int selected[] = {host->m_nSelComboCpu, host->m_nSelComboDisk, host->m_nSelComboNet};
         for (int i = 0; i < 3; ++i) {
-            QComboBox* combo = m_instanceCombos[std::size_t(i)];
-            for (const std::string& name : names[i]) combo->addItem(Text(name));
-            combo->setCurrentIndex(std::clamp(selected[i], 0, std::max(0, combo->count() - 1)));
-            combo->setEnabled(combo->count() >= 2);
+            SetComboItems(m_instanceCombos[std::size_t(i)], names[i], selected[i]);
         }
         m_pAverage->setChecked(host->m_bCheckAverage != 0);
-        m_pProcessColumn->setCurrentIndex(host->m_nSelComboProcesses);
-        static_cast<QLabel*>(m_controls[1026])->setText(Text(host->GetBootTimeText()));
-        static_cast<QLabel*>(m_controls[1351])->setText(Text(host->GetWinName()));
-        static_cast<QLabel*>(m_controls[1357])->setText(Text(host->GetWinVersion()));
-        static_cast<QLabel*>(m_controls[1353])->setText(Text(host->GetInstallDate()));
-        static_cast<QLabel*>(m_controls[1355])->setText(Text(host->GetBiosDate()));
+        if (m_pProcessColumn->currentIndex() != host->m_nSelComboProcesses) {
+            m_pProcessColumn->setCurrentIndex(host->m_nSelComboProcesses);
+        }
+        SetPanelText(1026, Text(host->GetBootTimeText()));
+        SetPanelText(1351, Text(host->GetWinName()));
+        SetPanelText(1357, Text(host->GetWinVersion()));
+        SetPanelText(1353, Text(host->GetInstallDate()));
+        SetPanelText(1355, Text(host->GetBiosDate()));
+        m_pPanelHost = host;
     } else {
         EnablePanels(false);
         m_pEdit->setEnabled(true);
         m_pRemove->setEnabled(true);
     }
+    UpdateProcessHint();
     UpdateProcessSampling();
     PostRefresh();
 }
@@ -706,12 +759,18 @@ void COrvaneDlg::OnHostStatus(int code, CPDH* pdh) {
     int index = -1;
     CHost* host = FindHost(pdh, &index);
     if (!host) return;  // removed meanwhile
-    if (code != HS_PROCESSES_AVAILABLE) {
-        std::string text = HostStatusLogText(code, host->GetHost());
-        if (!text.empty()) host->m_log.LogInfo("%s", text.c_str());
-        if (code == HS_FAILED) ShowFailure(*host);
-        if (code == HS_INITIALIZED || code == HS_QUERYING) RefreshHostNames();
+    if (code == HS_PROCESSES_AVAILABLE) {
+        // Every pass brings it: a refresh of what the panels show, never a new selection.
+        if (index == m_nSelectedHost && host == m_pPanelHost && host->m_bDataValid) {
+            RefreshPanels(*host);
+            RefreshProcessList(*host);
+        }
+        return;
     }
+    std::string text = HostStatusLogText(code, host->GetHost());
+    if (!text.empty()) host->m_log.LogInfo("%s", text.c_str());
+    if (code == HS_FAILED) ShowFailure(*host);
+    if (code == HS_INITIALIZED || code == HS_QUERYING) RefreshHostNames();
     if (m_nSelectedHost < 0) return;
     if (code == HS_INITIALIZING || code == HS_CONNECTING || code == HS_QUERYING ||
         code == HS_DISCONNECTING) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "engine/ProcessColumns.h"
+#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
@@ -109,7 +110,7 @@ void COrvaneDlg::BuildMenu() {
     file->addSeparator();
     add(file, "&Settings...", ID_SETTINGS, {}, false);
     file->addSeparator();
-    add(file, "E&xit", ID_APP_EXIT);
+    add(file, "E&xit", ID_APP_EXIT, QKeySequence());
     QMenu* database = m_pMenuBar->addMenu("&Database");
     add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"), false);
     add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"), false);
@@ -142,9 +143,11 @@ void COrvaneDlg::BuildControls() {
     };
     auto label = [&](int id, const QString& text, int x, int y, int w,
                      Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto* l = new QLabel(text, m_pClient);
+        // Values that do not fit end in "…" and show whole in their tool tip.
+        auto* l = new CElidedLabel(m_pClient);
+        l->SetText(text);
         l->setAlignment(align);
-        return static_cast<QLabel*>(place(l, id, x, y, w, 20));
+        return static_cast<CElidedLabel*>(place(l, id, x, y, w, 20));
     };
 
     // Hosts.
@@ -171,7 +174,7 @@ void COrvaneDlg::BuildControls() {
         m_instanceCombos[std::size_t(i)] = new QComboBox(m_pClient);
         place(m_instanceCombos[std::size_t(i)], comboIds[i], 356, 24 + 30 * i, 257, 26);
     }
-    m_pAverage = new QCheckBox("Average values", m_pClient);
+    m_pAverage = new CElidedCheckBox("Average values", m_pClient);
     place(m_pAverage, IDC_AVERAGE, 305, 120, 240, 24);
     m_pReset = new QPushButton("Reset...", m_pClient);
     place(m_pReset, IDC_RESET, 549, 119, 72, 26);
@@ -203,7 +206,7 @@ void COrvaneDlg::BuildControls() {
     const int systemIds[] = {1351, 1357, 1353, 1355};
     for (int i = 0; i < 4; ++i) {
         label(systemLabelIds[i], systemLabels[i], 311, 444 + 20 * i, 70);
-        QLabel* text = label(systemIds[i], "", 381, 444 + 20 * i, 234);
+        CElidedLabel* text = label(systemIds[i], "", 381, 444 + 20 * i, 234);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
