@@ -181,6 +181,22 @@ private slots:
             if (c.current.isEmpty()) continue;
             QCOMPARE(list.ItemText(list.currentIndex().row(), 0), c.current);
         }
+        // Rows of one text are told apart by their names: only the chosen one comes back.
+        auto fillNamed = [&](const QStringList& names) {
+            list.DeleteAllRows();
+            for (const QString& name : names) {
+                list.AppendRow(name.section('#', 0, 0));
+                list.SetRowName(-1, name);
+            }
+        };
+        fillNamed({"bash#0", "bash#1", "cron#0"});
+        list.SelectRow(1);
+        QCOMPARE(list.RememberSelection(CMyListCtrl::SELECT_BY_TEXT), 1);
+        fillNamed({"bash#1", "bash#0", "bash#2", "cron#0"});
+        list.RestoreSelection();
+        QCOMPARE(list.SelectedRows(), std::vector<int>{0});
+        QCOMPARE(list.RowName(0), QString("bash#1"));
+
         list.clearSelection();
         QCOMPARE(list.RememberSelection(CMyListCtrl::SELECT_BY_TEXT), -1);
         fill({"bash", "sshd"});

@@ -34,6 +34,7 @@ public:
     }
 
     uint32_t m_key = 0;
+    QString m_name;  // empty: the first column's text
 
     bool operator<(const QTreeWidgetItem& other) const override {
         const auto* list = static_cast<const CMyListCtrl*>(treeWidget());
@@ -229,6 +230,16 @@ void CMyListCtrl::SetRowKey(int row, int key) {
     if (Row* item = RowAt(row)) item->m_key = static_cast<uint32_t>(key);
 }
 
+void CMyListCtrl::SetRowName(int row, const QString& name) {
+    if (Row* item = RowAt(row)) item->m_name = name;
+}
+
+QString CMyListCtrl::RowName(int row) const {
+    const Row* item = row >= 0 ? RowAt(row) : nullptr;
+    if (!item) return {};
+    return item->m_name.isEmpty() ? item->text(0) : item->m_name;
+}
+
 int CMyListCtrl::GetRowKey(int row) const {
     const Row* item = row >= 0 ? RowAt(row) : nullptr;
     return item ? static_cast<int>(item->m_key & 0xFFFFFF) : -1;
@@ -258,9 +269,9 @@ int CMyListCtrl::RememberSelection(int mode) {
     if (rows.empty()) {
         m_nSavedSelection = -1;
     } else if (mode == SELECT_BY_TEXT) {
-        for (int row : rows) m_savedTexts << ItemText(row, 0);
+        for (int row : rows) m_savedTexts << RowName(row);
         const QModelIndex current = currentIndex();
-        m_strSavedCurrent = current.isValid() ? ItemText(current.row(), 0) : m_savedTexts.front();
+        m_strSavedCurrent = current.isValid() ? RowName(current.row()) : m_savedTexts.front();
         m_nSavedSelection = rows.front();
     } else {
         m_nSavedSelection = mode == SELECT_BY_KEY ? GetRowKey(rows.front()) : rows.front();
@@ -278,7 +289,7 @@ void CMyListCtrl::RestoreSelection() {
     if (m_nSelectMode == SELECT_BY_TEXT) {
         int current = -1;
         for (int i = 0; i < RowCount(); ++i) {
-            const QString text = ItemText(i, 0);
+            const QString text = RowName(i);
             if (!m_savedTexts.contains(text)) continue;
             Select(i, false, false);
             if (current < 0 || text == m_strSavedCurrent) current = i;

@@ -19,8 +19,8 @@ class CMyListCtrl : public QTreeWidget {
 
 public:
     enum { COLUMN_TEXT = 0, COLUMN_NUMBER = 1 };
-    // By text: the first column's texts of every selected row, for rows without a stable key
-    // (process names).
+    // By text: the names of every selected row (SetRowName, else the first column's text), for
+    // rows without a stable key (processes).
     enum { SELECT_BY_INDEX = 0, SELECT_BY_KEY = 1, SELECT_BY_TEXT = 2 };
 
     static inline const QColor kSortedColumnColour{247, 247, 247};
@@ -63,6 +63,10 @@ public:
     void SetSortText(int row, int column, const QString& text);
     void SetSortNumber(int row, int column, int64_t value);
     void SetRowKey(int row, int key);
+    // The name that tells the row apart when its shown text does not (two processes "bash");
+    // row -1 is the last row.
+    void SetRowName(int row, const QString& name);
+    QString RowName(int row) const;
     // The low 24 bits of the key; -1 for a row that does not exist.
     int GetRowKey(int row) const;
     int RowCount() const { return topLevelItemCount(); }
@@ -72,10 +76,10 @@ public:
     void RememberTopRow();
     void RestoreTopRow();
     // Saves the index (SELECT_BY_INDEX) or the key (SELECT_BY_KEY) of the first selected row
-    // and returns it; -1 when no row is selected. SELECT_BY_TEXT saves the texts of all
+    // and returns it; -1 when no row is selected. SELECT_BY_TEXT saves the names of all
     // selected rows and of the current row, and returns the index of the first selected row.
     int RememberSelection(int mode);
-    // Selects the saved index, or every row with the saved key or one of the saved texts;
+    // Selects the saved index, or every row with the saved key or one of the saved names;
     // nothing after -1.
     void RestoreSelection();
 

@@ -528,9 +528,11 @@ void COrvaneDlg::RefreshProcessList(CHost& host) {
     // Processes come and go between passes: the selection follows the names.
     m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_TEXT);
     m_pProcessList->DeleteAllRows();
+    std::map<QString, int> seen;  // processes of one name are told apart as the counters do
     for (std::size_t i = 0; i < samples->m_arrProcessNames.size(); ++i) {
         QString name = Text(samples->m_arrProcessNames[i]);
         int row = m_pProcessList->AppendRow(name);
+        m_pProcessList->SetRowName(row, name + "#" + QString::number(seen[name]++));
         m_pProcessList->SetSortText(row, 0, name);
         m_pProcessList->SetItemText(row, 1, Text(CHostValues::ProcessValueText(*samples, int(i))));
         uint64_t value =
