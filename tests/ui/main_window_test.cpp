@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -38,6 +41,42 @@ private:
                 box->button(button)->click();
             }
         });
+    }
+
+    // Answers the next message box with the given button and keeps its text.
+    static std::shared_ptr<QString> AnswerNextBoxKeepingText(QMessageBox::StandardButton button) {
+        auto text = std::make_shared<QString>();
+        QTimer::singleShot(100, [button, text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *text = box->text();
+                box->button(button)->click();
+            }
+        });
+        return text;
+    }
+
+    // A session file of one host, written by a session of its own.
+    static bool WriteSessionFile(const QString& path, const std::string& host) {
+        CSession file;
+        struct SaveTo : ISessionUi {
+            QString path;
+            std::optional<std::string> AskOpenPath() override { return {}; }
+            std::optional<std::string> AskSavePath() override { return path.toStdString(); }
+            Answer AskSaveChanges() override { return Answer::No; }
+            void ShowError(const std::string&) override {}
+        } ui;
+        ui.path = path;
+        file.SetUi(&ui);
+        file.AddHost(host, "", "", false, false);
+        return file.Save() == 0;
+    }
+
+    // Whether a shown list's last column ends at the right edge of its rows.
+    static bool LastColumnFills(CMyListCtrl* list) {
+        QHeaderView* header = list->header();
+        const int last = list->ColumnCount() - 1;
+        return header->sectionPosition(last) + header->sectionSize(last) ==
+               list->viewport()->width();
     }
 
     int RowOf(int hostIndex) {
@@ -148,6 +187,28 @@ private slots:
         cpus->hidePopup();
     }
 
+    void keysOpenTheHostMenuAtTheSelectedRow() {
+        Select({1});
+        CMyListCtrl* list = m_window->HostList();
+        const QRect row = list->visualRect(list->model()->index(RowOf(1), 0));
+        const QPoint below =
+            list->viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.bottom()));
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        for (const Case& c :
+             {Case{Qt::Key_Menu, Qt::NoModifier}, Case{Qt::Key_F10, Qt::ShiftModifier}}) {
+            QTest::keyClick(list, c.key, c.modifiers);
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            QCOMPARE(menu->pos(), below);
+            QVERIFY(menu->actions().first()->isEnabled());  // "Connect" for the selected host
+            menu->close();
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+    }
+
     void twoSelectedHostsClearThePanelsAndStopSampling() {
         Select({0, 1});
         QCOMPARE(m_window->SelectedHost(), -1);
@@ -209,6 +270,8 @@ private slots:
                      qPrintable(QString::number(id)));
         }
         QVERIFY(qobject_cast<CElidedCheckBox*>(m_window->Control(IDC_AVERAGE)));
+        // The panel shows this machine's facts, whatever the system.
+        QCOMPARE(qobject_cast<QGroupBox*>(m_window->Control(1166))->title(), QString("System"));
     }
 
     void controlsFollowTheResizeRules() {
@@ -229,6 +292,15 @@ private slots:
         QVERIFY(reset->x() > button.x() + 70);
         m_window->SetProcessesPanel(true);
         QCOMPARE(reset->pos(), button.topLeft() + QPoint(70, 0));
+    }
+
+    void theListsGiveTheirSpareWidthToTheLastColumn() {
+        for (int grow : {0, 300}) {
+            m_window->resize(m_window->width() + grow, m_window->height());
+            QTRY_VERIFY(LastColumnFills(m_window->HostList()));
+            QTRY_VERIFY(LastColumnFills(m_window->ProcessList()));
+        }
+        m_window->resize(m_window->width() - 300, m_window->height());
     }
 
     void anEmptySessionShowsTheProductName() {
@@ -260,6 +332,35 @@ private slots:
         QCOMPARE(m_session.GetHostCount(), 1);
         QTRY_COMPARE(m_window->HostList()->RowCount(), 1);
         QCOMPARE(QString::fromStdString(m_session.GetPath()), path);
+    }
+
+    void theTitleNamesTheSessionAndItsUnsavedChanges() {
+        m_window->RunCommand(ID_FILE_NEW);
+        QTRY_COMPARE(m_window->windowTitle(), QString("Orvane"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("servers.orv");
+        QVERIFY(WriteSessionFile(path, "localhost"));
+        m_window->HandleCommandLine(path);
+        QCOMPARE(m_window->windowTitle(), QString("Orvane - servers.orv"));
+
+        m_session.AddHost("127.0.0.1", "", "", false, false);
+        m_window->OnHostStatus(HS_LISTCHANGED, nullptr);
+        QCOMPARE(m_window->windowTitle(), QString("Orvane - servers.orv *"));
+
+        // File > New asks about the changes by the file's name, then the title is plain.
+        auto question = AnswerNextBoxKeepingText(QMessageBox::No);
+        m_window->RunCommand(ID_FILE_NEW);
+        QCOMPARE(*question, QString("Do you want to save the current session 'servers.orv'?"));
+        QTRY_COMPARE(m_window->windowTitle(), QString("Orvane"));
+        QCOMPARE(m_session.GetHostCount(), 0);
+    }
+
+    void ctrlQQuits() {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        AnswerNextBox(QMessageBox::No);  // should the session have changed after all
+        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_window->isVisible());
     }
 };
 

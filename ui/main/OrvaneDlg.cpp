@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -65,7 +66,7 @@ void SetComboItems(QComboBox* combo, const std::vector<std::string>& names, int 
 }  // namespace
 
 COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs)
-    : m_session(session), m_snapshot(snapshot), m_pLogs(logs), m_sessionUi(this) {
+    : m_session(session), m_snapshot(snapshot), m_pLogs(logs), m_sessionUi(this, &session) {
     setWindowTitle(kProductName);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -93,12 +94,17 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     m_pHostList->SetEmptyText("Click 'Add' below to add hosts.");
     m_pHostList->SetGridLines(AppSettings().m_bGridLines != 0);
     m_pHostList->SortBy(0, true);
+    // A wider list gives the names half of the new width and the values the rest.
+    m_pHostList->SetColumnGrowth(0, 50);
+    m_pHostList->SetLastColumnFills(true);
     m_pProcessList->InsertColumn(0, "Name", int(90 * ScaleX()));
     m_pProcessList->InsertColumn(1, "Value", int(73 * ScaleX()), Qt::AlignRight);
     m_pProcessList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
     m_pProcessList->SetEmptyText(kSelectOneHost);
     m_pProcessList->SetGridLines(AppSettings().m_bGridLines != 0);
     m_pProcessList->SortBy(0, true);
+    m_pProcessList->SetColumnGrowth(0, 50);
+    m_pProcessList->SetLastColumnFills(true);
 
     m_layout.Attach(m_pClient, true, 100);
     InstallResizeRules();
@@ -134,6 +140,7 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     connect(&m_refreshTimer, &QTimer::timeout, this, &COrvaneDlg::RefreshNow);
     m_refreshTimer.start(1000);
     RebuildHostList();
+    UpdateTitle();
 }
 
 COrvaneDlg::~COrvaneDlg() {
@@ -205,6 +212,7 @@ void COrvaneDlg::HandleCommandLine(const QString& argument) {
     if (m_session.Load(argument.toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::OpenHandedOver(const QString& path) {
@@ -214,6 +222,7 @@ void COrvaneDlg::OpenHandedOver(const QString& path) {
     if (!path.isEmpty() && m_session.Load(path.toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+    UpdateTitle();
 }
 
 // ---- commands ----
@@ -267,6 +276,7 @@ void COrvaneDlg::RunCommand(int commandId) {
             if (const HostCommandInfo* command = HostCommandById(commandId)) RunHostTool(*command);
             break;  // the commands of features still to come are disabled
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnFileNew() {
@@ -337,6 +347,12 @@ bool COrvaneDlg::eventFilter(QObject* watched, QEvent* event) {
             OnRemove();
             return true;
         }
+        // The menu key and Shift+F10 open the context menu, as on every desktop.
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            ShowHostMenuAtSelection();
+            return true;
+        }
     }
     return CMyDialog::eventFilter(watched, event);
 }
@@ -382,12 +398,31 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
     if (m_session.Load(urls.front().toLocalFile().toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
     int selected = static_cast<int>(m_pHostList->SelectedRows().size());
     QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); });
     menu->popup(globalPos);
+}
+
+void COrvaneDlg::ShowHostMenuAtSelection() {
+    // Below the current row when it is selected, else below the first selected row, else at
+    // the top of the list.
+    const std::vector<int> rows = m_pHostList->SelectedRows();
+    QPoint local(0, 0);
+    if (!rows.empty()) {
+        const QModelIndex current = m_pHostList->currentIndex();
+        const bool currentSelected =
+            current.isValid() && std::find(rows.begin(), rows.end(), current.row()) != rows.end();
+        const QModelIndex index =
+            m_pHostList->model()->index(currentSelected ? current.row() : rows.front(), 0);
+        m_pHostList->scrollTo(index);
+        const QRect rect = m_pHostList->visualRect(index);
+        local = QPoint(rect.left() + rect.height(), rect.bottom());
+    }
+    ShowHostMenu(m_pHostList->viewport()->mapToGlobal(local));
 }
 
 void COrvaneDlg::RunHostTool(const HostCommandInfo& command) {
@@ -576,6 +611,14 @@ void COrvaneDlg::UpdateProcessHint() {
     if (hint != m_pProcessList->EmptyText()) m_pProcessList->SetEmptyText(hint);
 }
 
+void COrvaneDlg::UpdateTitle() {
+    QString title = kProductName;
+    const std::string& path = m_session.GetPath();
+    if (!path.empty()) title += " - " + QFileInfo(Text(path)).fileName();
+    if (m_session.IsModified()) title += " *";
+    if (title != windowTitle()) setWindowTitle(title);
+}
+
 void COrvaneDlg::EnablePanels(bool on) {
     for (auto& [id, widget] : m_controls) {
         bool hostList = id == IDC_HOSTS_GROUP || id == IDC_DISPLAY_VALUE || id == IDC_HOST_LIST ||
@@ -654,6 +697,7 @@ void COrvaneDlg::OnInstanceCombo(int which, int index) {
     int32_t* choices[] = {&host->m_nSelComboCpu, &host->m_nSelComboDisk, &host->m_nSelComboNet};
     *choices[which] = index;
     if (which > 0) RefreshNow();
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnAverage(bool on) {
@@ -661,6 +705,7 @@ void COrvaneDlg::OnAverage(bool on) {
         host->m_bCheckAverage = on ? 1 : 0;
         RefreshNow();
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnProcessColumn(int index) {
@@ -668,6 +713,7 @@ void COrvaneDlg::OnProcessColumn(int index) {
     if (!host || index == host->m_nSelComboProcesses) return;
     host->SetSelComboProcesses(index);
     m_pProcessList->DeleteAllRows();
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnReset() {
@@ -689,7 +735,9 @@ void COrvaneDlg::OnEdit() {
     if (rows.size() != 1) return;
     int index = m_pHostList->GetRowKey(rows.front());
     CHostDlg dialog(m_session, index, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    const int result = dialog.exec();
+    UpdateTitle();  // rules edited on the way count even when the host dialog is cancelled
+    if (result != QDialog::Accepted) return;
     const CHost& copy = dialog.GetHost();
     CHost* host = m_session.GetHost(index);
     if (!host) return;  // removed meanwhile
@@ -714,6 +762,7 @@ void COrvaneDlg::OnEdit() {
     host->m_arrTriggers = copy.m_arrTriggers;
     if (host->m_bRunning) host->StartTriggerThreads();
     ApplySelection();
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnRemove() {
@@ -731,6 +780,7 @@ void COrvaneDlg::OnRemove() {
     m_nSelectedHost = -1;
     RebuildHostList();
     ApplySelection();
+    UpdateTitle();
 }
 
 void COrvaneDlg::SetProcessesPanel(bool on) {
@@ -756,6 +806,7 @@ void COrvaneDlg::OnHostStatus(int code, CPDH* pdh) {
     if (code == HS_LISTCHANGED) {
         RebuildHostList();
         ApplySelection();
+        UpdateTitle();
         return;
     }
     int index = -1;

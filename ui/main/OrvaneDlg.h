@@ -51,6 +51,8 @@ public:
     // "Monitoring %d of %d hosts", or the product name for an empty session.
     QString TrayTip() const;
     void SetProcessesPanel(bool on);
+    // The host list's context menu as the keyboard opens it: at the current row.
+    void ShowHostMenuAtSelection();
 
 public slots:
     void RunCommand(int commandId);
@@ -89,6 +91,8 @@ private:
     void SetPanelText(int controlId, const QString& text);
     // What the empty process list says: why it shows no processes for the selection.
     void UpdateProcessHint();
+    // "Orvane - file.orv *": the open session and whether it has unsaved changes.
+    void UpdateTitle();
     void UpdateProcessSampling();
     void PostRefresh();
     void UpdateTrayTip();

@@ -110,7 +110,7 @@ void COrvaneDlg::BuildMenu() {
     file->addSeparator();
     add(file, "&Settings...", ID_SETTINGS, {}, false);
     file->addSeparator();
-    add(file, "E&xit", ID_APP_EXIT, QKeySequence());
+    add(file, "E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q"));
     QMenu* database = m_pMenuBar->addMenu("&Database");
     add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"), false);
     add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"), false);
@@ -196,17 +196,19 @@ void COrvaneDlg::BuildControls() {
 
     // Session and system texts.
     group(1158, "Session", 303, 360, 318, 62);
-    label(1160, "Boottime", 311, 378, 70);
-    label(1026, "", 381, 378, 234);
-    label(1163, "Uptime", 311, 398, 70);
-    label(1359, "", 381, 398, 234);
-    group(1166, "Windows", 303, 426, 318, 104);
+    // Captions as narrow as the longest one, so the dates and the kernel version fit whole.
+    label(1160, "Boottime", 311, 378, 60);
+    label(1026, "", 373, 378, 245);
+    label(1163, "Uptime", 311, 398, 60);
+    label(1359, "", 373, 398, 245);
+    // The machine's own facts: distribution, kernel, installation and firmware dates.
+    group(1166, "System", 303, 426, 318, 104);
     const char* systemLabels[] = {"Name", "Version", "Installed", "BIOS"};
     const int systemLabelIds[] = {1168, 1170, 1172, 1174};
     const int systemIds[] = {1351, 1357, 1353, 1355};
     for (int i = 0; i < 4; ++i) {
-        label(systemLabelIds[i], systemLabels[i], 311, 444 + 20 * i, 70);
-        CElidedLabel* text = label(systemIds[i], "", 381, 444 + 20 * i, 234);
+        label(systemLabelIds[i], systemLabels[i], 311, 444 + 20 * i, 60);
+        CElidedLabel* text = label(systemIds[i], "", 373, 444 + 20 * i, 245);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
