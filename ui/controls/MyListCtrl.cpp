@@ -269,9 +269,9 @@ int CMyListCtrl::RememberSelection(int mode) {
     if (rows.empty()) {
         m_nSavedSelection = -1;
     } else if (mode == SELECT_BY_TEXT) {
-        for (int row : rows) m_savedTexts << RowName(row);
+        for (int row : rows) m_savedTexts.insert(RowName(row));
         const QModelIndex current = currentIndex();
-        m_strSavedCurrent = current.isValid() ? RowName(current.row()) : m_savedTexts.front();
+        m_strSavedCurrent = current.isValid() ? RowName(current.row()) : RowName(rows.front());
         m_nSavedSelection = rows.front();
     } else {
         m_nSavedSelection = mode == SELECT_BY_KEY ? GetRowKey(rows.front()) : rows.front();

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QSet>
 #include <QTreeWidget>
 #include <cstdint>
 #include <string>
@@ -138,7 +139,7 @@ private:
     int m_nSavedTop = 0;
     int m_nSelectMode = SELECT_BY_INDEX;
     int m_nSavedSelection = -1;
-    QStringList m_savedTexts;  // SELECT_BY_TEXT
+    QSet<QString> m_savedTexts;  // SELECT_BY_TEXT
     QString m_strSavedCurrent;
     QString m_strEmptyText;
     std::vector<QIcon> m_icons;
