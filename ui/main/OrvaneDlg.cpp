@@ -103,7 +103,8 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     m_pProcessList->SetEmptyText(kSelectOneHost);
     m_pProcessList->SetGridLines(AppSettings().m_bGridLines != 0);
     m_pProcessList->SortBy(0, true);
-    m_pProcessList->SetColumnGrowth(0, 50);
+    // Process names are long and their values short.
+    m_pProcessList->SetColumnGrowth(0, 70);
     m_pProcessList->SetLastColumnFills(true);
 
     m_layout.Attach(m_pClient, true, 100);
