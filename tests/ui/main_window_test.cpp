@@ -1,17 +1,26 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
+#include <fstream>
 #include <functional>
 
 #include "config/Settings.h"
+#include "engine/HostStatusTexts.h"
 #include "engine/MachineConnector.h"
 #include "rules/Host.h"
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
 #include "support/HostsUnderTest.h"
 #include "ui/app/UiResources.h"
+#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/CommandIds.h"
 #include "ui/main/OrvaneDlg.h"
 
 // The main window over a session of this machine and a host of the test sshd.
@@ -32,6 +41,42 @@ private:
                 box->button(button)->click();
             }
         });
+    }
+
+    // Answers the next message box with the given button and keeps its text.
+    static std::shared_ptr<QString> AnswerNextBoxKeepingText(QMessageBox::StandardButton button) {
+        auto text = std::make_shared<QString>();
+        QTimer::singleShot(100, [button, text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *text = box->text();
+                box->button(button)->click();
+            }
+        });
+        return text;
+    }
+
+    // A session file of one host, written by a session of its own.
+    static bool WriteSessionFile(const QString& path, const std::string& host) {
+        CSession file;
+        struct SaveTo : ISessionUi {
+            QString path;
+            std::optional<std::string> AskOpenPath() override { return {}; }
+            std::optional<std::string> AskSavePath() override { return path.toStdString(); }
+            Answer AskSaveChanges() override { return Answer::No; }
+            void ShowError(const std::string&) override {}
+        } ui;
+        ui.path = path;
+        file.SetUi(&ui);
+        file.AddHost(host, "", "", false, false);
+        return file.Save() == 0;
+    }
+
+    // Whether a shown list's last column ends at the right edge of its rows.
+    static bool LastColumnFills(CMyListCtrl* list) {
+        QHeaderView* header = list->header();
+        const int last = list->ColumnCount() - 1;
+        return header->sectionPosition(last) + header->sectionSize(last) ==
+               list->viewport()->width();
     }
 
     int RowOf(int hostIndex) {
@@ -105,6 +150,65 @@ private slots:
                                  20000);
     }
 
+    void processListKeepsItsPlaceAndSelectionAcrossPasses() {
+        Select({0});
+        CHost* host = m_session.GetHost(0);
+        CMyListCtrl* list = m_window->ProcessList();
+        QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 20000);
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY2(bar->maximum() >= 5, "more processes than rows shown are needed");
+        bar->setValue(5);
+        // This test's own process is there on every pass.
+        std::string own;
+        std::getline(std::ifstream("/proc/self/comm"), own);
+        int ownRow = -1;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (list->ItemText(row, 0) == QString::fromStdString(own)) ownRow = row;
+        }
+        QVERIFY(ownRow >= 0);
+        list->SelectRow(ownRow);
+        // An open instance list stays open too.
+        auto* cpus = qobject_cast<QComboBox*>(m_window->Control(IDC_CPU_INSTANCE));
+        QVERIFY(cpus->count() >= 2);
+        cpus->showPopup();
+        QVERIFY(cpus->view()->isVisible());
+
+        auto samples = host->GetSamples();
+        for (int pass = 0; pass < 3; ++pass) {
+            QTRY_VERIFY_WITH_TIMEOUT(host->GetSamples() != samples, 10000);
+            samples = host->GetSamples();
+        }
+        QTest::qWait(300);  // the notices of the last pass are handled
+        QCOMPARE(bar->value(), 5);
+        const std::vector<int> selected = list->SelectedRows();
+        QCOMPARE(selected.size(), std::size_t(1));
+        QCOMPARE(list->ItemText(selected.front(), 0), QString::fromStdString(own));
+        QVERIFY(cpus->view()->isVisible());
+        cpus->hidePopup();
+    }
+
+    void keysOpenTheHostMenuAtTheSelectedRow() {
+        Select({1});
+        CMyListCtrl* list = m_window->HostList();
+        const QRect row = list->visualRect(list->model()->index(RowOf(1), 0));
+        const QPoint below =
+            list->viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.bottom()));
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        for (const Case& c :
+             {Case{Qt::Key_Menu, Qt::NoModifier}, Case{Qt::Key_F10, Qt::ShiftModifier}}) {
+            QTest::keyClick(list, c.key, c.modifiers);
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            QCOMPARE(menu->pos(), below);
+            QVERIFY(menu->actions().first()->isEnabled());  // "Connect" for the selected host
+            menu->close();
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+    }
+
     void twoSelectedHostsClearThePanelsAndStopSampling() {
         Select({0, 1});
         QCOMPARE(m_window->SelectedHost(), -1);
@@ -126,6 +230,50 @@ private slots:
         QCOMPARE(m_window->TrayTip(), QString("Monitoring 1 of 1 hosts"));
     }
 
+    void theProcessPanelSaysWhyItHasNoProcesses() {
+        // Nothing answers on port 1.
+        m_session.AddHost("127.0.0.1:1", "", "", false, false);
+        const int index = m_session.GetHostCount() - 1;
+        CHost* host = m_session.GetHost(index);
+        m_window->OnHostStatus(HS_LISTCHANGED, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!host->m_bRunning, 20000);  // the address run
+        CMyListCtrl* list = m_window->ProcessList();
+
+        Select({index});
+        QCOMPARE(list->EmptyText(), QString("Connect the host to see its processes."));
+        host->ConnectHost();
+        QTRY_VERIFY_WITH_TIMEOUT(host->m_bFailed, 20000);
+        const QString failure = QString::fromStdString(
+            HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay, "\n"));
+        QTRY_VERIFY2(list->EmptyText().startsWith(failure), qPrintable(list->EmptyText()));
+        QCOMPARE(list->RowCount(), 0);
+
+        for (const std::vector<int>& hosts : {std::vector<int>{0, index}, std::vector<int>{}}) {
+            Select(hosts);
+            QCOMPARE(list->EmptyText(), QString("Select one host to see its processes."));
+        }
+        Select({0});
+        QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 20000);
+
+        host->DisconnectHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!host->m_bRunning, 20000);
+        m_session.RemoveHost(index);
+        m_window->OnHostStatus(HS_LISTCHANGED, nullptr);
+        QCOMPARE(m_window->HostList()->RowCount(), m_session.GetHostCount());
+    }
+
+    void panelsEndLongTextsInAnEllipsis() {
+        // Boot and up time, the system texts and every value.
+        for (int id : {1026, 1359, 1351, 1357, 1353, 1355, 1031, 1034, 1037, 1055, 1057, 1060, 1061,
+                       1062, 1115, 1065, 1077, 1220}) {
+            QVERIFY2(qobject_cast<CElidedLabel*>(m_window->Control(id)),
+                     qPrintable(QString::number(id)));
+        }
+        QVERIFY(qobject_cast<CElidedCheckBox*>(m_window->Control(IDC_AVERAGE)));
+        // The panel shows this machine's facts, whatever the system.
+        QCOMPARE(qobject_cast<QGroupBox*>(m_window->Control(1166))->title(), QString("System"));
+    }
+
     void controlsFollowTheResizeRules() {
         QWidget* hostList = m_window->Control(1002);
         QWidget* processList = m_window->Control(1106);
@@ -144,6 +292,15 @@ private slots:
         QVERIFY(reset->x() > button.x() + 70);
         m_window->SetProcessesPanel(true);
         QCOMPARE(reset->pos(), button.topLeft() + QPoint(70, 0));
+    }
+
+    void theListsGiveTheirSpareWidthToTheLastColumn() {
+        for (int grow : {0, 300}) {
+            m_window->resize(m_window->width() + grow, m_window->height());
+            QTRY_VERIFY(LastColumnFills(m_window->HostList()));
+            QTRY_VERIFY(LastColumnFills(m_window->ProcessList()));
+        }
+        m_window->resize(m_window->width() - 300, m_window->height());
     }
 
     void anEmptySessionShowsTheProductName() {
@@ -175,6 +332,35 @@ private slots:
         QCOMPARE(m_session.GetHostCount(), 1);
         QTRY_COMPARE(m_window->HostList()->RowCount(), 1);
         QCOMPARE(QString::fromStdString(m_session.GetPath()), path);
+    }
+
+    void theTitleNamesTheSessionAndItsUnsavedChanges() {
+        m_window->RunCommand(ID_FILE_NEW);
+        QTRY_COMPARE(m_window->windowTitle(), QString("Orvane"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("servers.orv");
+        QVERIFY(WriteSessionFile(path, "localhost"));
+        m_window->HandleCommandLine(path);
+        QCOMPARE(m_window->windowTitle(), QString("Orvane - servers.orv"));
+
+        m_session.AddHost("127.0.0.1", "", "", false, false);
+        m_window->OnHostStatus(HS_LISTCHANGED, nullptr);
+        QCOMPARE(m_window->windowTitle(), QString("Orvane - servers.orv *"));
+
+        // File > New asks about the changes by the file's name, then the title is plain.
+        auto question = AnswerNextBoxKeepingText(QMessageBox::No);
+        m_window->RunCommand(ID_FILE_NEW);
+        QCOMPARE(*question, QString("Do you want to save the current session 'servers.orv'?"));
+        QTRY_COMPARE(m_window->windowTitle(), QString("Orvane"));
+        QCOMPARE(m_session.GetHostCount(), 0);
+    }
+
+    void ctrlQQuits() {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        AnswerNextBox(QMessageBox::No);  // should the session have changed after all
+        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_window->isVisible());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,6 +34,7 @@ public:
     }
 
     uint32_t m_key = 0;
+    QString m_name;  // empty: the first column's text
 
     bool operator<(const QTreeWidgetItem& other) const override {
         const auto* list = static_cast<const CMyListCtrl*>(treeWidget());
@@ -143,6 +145,10 @@ void CMyListCtrl::SetColumnGrowth(int column, float percent) {
     if (column >= 0 && column < static_cast<int>(m_growth.size())) m_growth[column] = percent;
 }
 
+void CMyListCtrl::SetLastColumnFills(bool on) {
+    header()->setStretchLastSection(on);
+}
+
 void CMyListCtrl::SetEmptyText(const QString& text) {
     m_strEmptyText = text;
     viewport()->update();
@@ -224,6 +230,16 @@ void CMyListCtrl::SetRowKey(int row, int key) {
     if (Row* item = RowAt(row)) item->m_key = static_cast<uint32_t>(key);
 }
 
+void CMyListCtrl::SetRowName(int row, const QString& name) {
+    if (Row* item = RowAt(row)) item->m_name = name;
+}
+
+QString CMyListCtrl::RowName(int row) const {
+    const Row* item = row >= 0 ? RowAt(row) : nullptr;
+    if (!item) return {};
+    return item->m_name.isEmpty() ? item->text(0) : item->m_name;
+}
+
 int CMyListCtrl::GetRowKey(int row) const {
     const Row* item = row >= 0 ? RowAt(row) : nullptr;
     return item ? static_cast<int>(item->m_key & 0xFFFFFF) : -1;
@@ -247,9 +263,16 @@ void CMyListCtrl::RestoreTopRow() {
 
 int CMyListCtrl::RememberSelection(int mode) {
     m_nSelectMode = mode;
+    m_savedTexts.clear();
+    m_strSavedCurrent.clear();
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) {
         m_nSavedSelection = -1;
+    } else if (mode == SELECT_BY_TEXT) {
+        for (int row : rows) m_savedTexts.insert(RowName(row));
+        const QModelIndex current = currentIndex();
+        m_strSavedCurrent = current.isValid() ? RowName(current.row()) : RowName(rows.front());
+        m_nSavedSelection = rows.front();
     } else {
         m_nSavedSelection = mode == SELECT_BY_KEY ? GetRowKey(rows.front()) : rows.front();
     }
@@ -258,11 +281,29 @@ int CMyListCtrl::RememberSelection(int mode) {
 
 void CMyListCtrl::RestoreSelection() {
     if (m_nSavedSelection == -1) return;
-    if (m_nSelectMode != SELECT_BY_KEY) {
+    if (m_nSelectMode == SELECT_BY_INDEX) {
         if (m_nSavedSelection < RowCount()) SelectRow(m_nSavedSelection, true);
         return;
     }
     clearSelection();
+    if (m_nSelectMode == SELECT_BY_TEXT) {
+        int current = -1;
+        for (int i = 0; i < RowCount(); ++i) {
+            const QString text = RowName(i);
+            if (!m_savedTexts.contains(text)) continue;
+            Select(i, false, false);
+            if (current < 0 || text == m_strSavedCurrent) current = i;
+        }
+        // The focus row follows its text; selection and scroll position stay as they are.
+        if (current >= 0) {
+            const bool scroll = hasAutoScroll();
+            setAutoScroll(false);
+            selectionModel()->setCurrentIndex(model()->index(current, 0),
+                                              QItemSelectionModel::NoUpdate);
+            setAutoScroll(scroll);
+        }
+        return;
+    }
     bool first = true;
     for (int i = 0; i < RowCount(); ++i) {
         if (GetRowKey(i) != m_nSavedSelection) continue;
@@ -377,6 +418,25 @@ void CMyListCtrl::resizeEvent(QResizeEvent* event) {
             }
         },
         Qt::QueuedConnection);
+}
+
+bool CMyListCtrl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = visualRect(index);
+            const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+            if (needed > option.rect.width()) {
+                QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
+                                   viewport(), option.rect);
+                return true;
+            }
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 bool CMyListCtrl::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QSet>
 #include <QTreeWidget>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,9 @@ class CMyListCtrl : public QTreeWidget {
 
 public:
     enum { COLUMN_TEXT = 0, COLUMN_NUMBER = 1 };
-    enum { SELECT_BY_INDEX = 0, SELECT_BY_KEY = 1 };
+    // By text: the names of every selected row (SetRowName, else the first column's text), for
+    // rows without a stable key (processes).
+    enum { SELECT_BY_INDEX = 0, SELECT_BY_KEY = 1, SELECT_BY_TEXT = 2 };
 
     static inline const QColor kSortedColumnColour{247, 247, 247};
     static constexpr int kMaxSortText = 255;
@@ -37,6 +40,8 @@ public:
     void SetColumnTypes(const std::vector<int>& types);
     // The percentage of a later change of the list's width that the column takes.
     void SetColumnGrowth(int column, float percent);
+    // The last column takes whatever width the others leave, so a wider list shows more of it.
+    void SetLastColumnFills(bool on);
     void SetEmptyText(const QString& text);
     const QString& EmptyText() const { return m_strEmptyText; }
     // The row images, 16 x 16; SetItemImage picks one by index.
@@ -59,6 +64,10 @@ public:
     void SetSortText(int row, int column, const QString& text);
     void SetSortNumber(int row, int column, int64_t value);
     void SetRowKey(int row, int key);
+    // The name that tells the row apart when its shown text does not (two processes "bash");
+    // row -1 is the last row.
+    void SetRowName(int row, const QString& name);
+    QString RowName(int row) const;
     // The low 24 bits of the key; -1 for a row that does not exist.
     int GetRowKey(int row) const;
     int RowCount() const { return topLevelItemCount(); }
@@ -68,9 +77,11 @@ public:
     void RememberTopRow();
     void RestoreTopRow();
     // Saves the index (SELECT_BY_INDEX) or the key (SELECT_BY_KEY) of the first selected row
-    // and returns it; -1 when no row is selected.
+    // and returns it; -1 when no row is selected. SELECT_BY_TEXT saves the names of all
+    // selected rows and of the current row, and returns the index of the first selected row.
     int RememberSelection(int mode);
-    // Selects the saved index, or every row with the saved key; nothing after -1.
+    // Selects the saved index, or every row with the saved key or one of the saved names;
+    // nothing after -1.
     void RestoreSelection();
 
     // Selected rows in ascending order.
@@ -101,6 +112,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A cell cut short shows its whole text as its tool tip.
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,6 +139,8 @@ private:
     int m_nSavedTop = 0;
     int m_nSelectMode = SELECT_BY_INDEX;
     int m_nSavedSelection = -1;
+    QSet<QString> m_savedTexts;  // SELECT_BY_TEXT
+    QString m_strSavedCurrent;
     QString m_strEmptyText;
     std::vector<QIcon> m_icons;
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include "engine/ProcessColumns.h"
 #include "rules/Host.h"
 #include "session/Session.h"
+#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/ActivityLogDlg.h"
 #include "ui/dialogs/HostDlg.h"
@@ -41,10 +43,30 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+const QString kSelectOneHost = "Select one host to see its processes.";
+const QString kRetrieving = "Retrieving information...";
+const QString kConnectHost = "Connect the host to see its processes.";
+
+// Replaces a combo's entries only when they differ, so that a refresh neither closes its open
+// list nor moves its choice.
+void SetComboItems(QComboBox* combo, const std::vector<std::string>& names, int selected) {
+    bool same = combo->count() == static_cast<int>(names.size());
+    for (int i = 0; same && i < combo->count(); ++i) {
+        same = combo->itemText(i) == Text(names[std::size_t(i)]);
+    }
+    if (!same) {
+        combo->clear();
+        for (const std::string& name : names) combo->addItem(Text(name));
+    }
+    const int index = std::clamp(selected, 0, std::max(0, combo->count() - 1));
+    if (combo->currentIndex() != index) combo->setCurrentIndex(index);
+    combo->setEnabled(combo->count() >= 2);
+}
+
 }  // namespace
 
 COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs)
-    : m_session(session), m_snapshot(snapshot), m_pLogs(logs), m_sessionUi(this) {
+    : m_session(session), m_snapshot(snapshot), m_pLogs(logs), m_sessionUi(this, &session) {
     setWindowTitle(kProductName);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -72,12 +94,18 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     m_pHostList->SetEmptyText("Click 'Add' below to add hosts.");
     m_pHostList->SetGridLines(AppSettings().m_bGridLines != 0);
     m_pHostList->SortBy(0, true);
+    // A wider list gives the names half of the new width and the values the rest.
+    m_pHostList->SetColumnGrowth(0, 50);
+    m_pHostList->SetLastColumnFills(true);
     m_pProcessList->InsertColumn(0, "Name", int(90 * ScaleX()));
     m_pProcessList->InsertColumn(1, "Value", int(73 * ScaleX()), Qt::AlignRight);
     m_pProcessList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
-    m_pProcessList->SetEmptyText("Retrieving information...");
+    m_pProcessList->SetEmptyText(kSelectOneHost);
     m_pProcessList->SetGridLines(AppSettings().m_bGridLines != 0);
     m_pProcessList->SortBy(0, true);
+    // Process names are long and their values short.
+    m_pProcessList->SetColumnGrowth(0, 70);
+    m_pProcessList->SetLastColumnFills(true);
 
     m_layout.Attach(m_pClient, true, 100);
     InstallResizeRules();
@@ -113,6 +141,7 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     connect(&m_refreshTimer, &QTimer::timeout, this, &COrvaneDlg::RefreshNow);
     m_refreshTimer.start(1000);
     RebuildHostList();
+    UpdateTitle();
 }
 
 COrvaneDlg::~COrvaneDlg() {
@@ -184,6 +213,7 @@ void COrvaneDlg::HandleCommandLine(const QString& argument) {
     if (m_session.Load(argument.toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::OpenHandedOver(const QString& path) {
@@ -193,6 +223,7 @@ void COrvaneDlg::OpenHandedOver(const QString& path) {
     if (!path.isEmpty() && m_session.Load(path.toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+    UpdateTitle();
 }
 
 // ---- commands ----
@@ -246,6 +277,7 @@ void COrvaneDlg::RunCommand(int commandId) {
             if (const HostCommandInfo* command = HostCommandById(commandId)) RunHostTool(*command);
             break;  // the commands of features still to come are disabled
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnFileNew() {
@@ -309,11 +341,19 @@ void COrvaneDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool COrvaneDlg::eventFilter(QObject* watched, QEvent* event) {
-    // Delete in the host list means "Remove...".
-    if (watched == m_pHostList && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        OnRemove();
-        return true;
+    if (watched == m_pHostList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Delete in the host list means "Remove...".
+        if (key->key() == Qt::Key_Delete) {
+            OnRemove();
+            return true;
+        }
+        // The menu key and Shift+F10 open the context menu, as on every desktop.
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            ShowHostMenuAtSelection();
+            return true;
+        }
     }
     return CMyDialog::eventFilter(watched, event);
 }
@@ -359,12 +399,31 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
     if (m_session.Load(urls.front().toLocalFile().toLocal8Bit().constData()) < -1) {
         ShowErrorBox(this, "Failed to open file.");
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
     int selected = static_cast<int>(m_pHostList->SelectedRows().size());
     QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); });
     menu->popup(globalPos);
+}
+
+void COrvaneDlg::ShowHostMenuAtSelection() {
+    // Below the current row when it is selected, else below the first selected row, else at
+    // the top of the list.
+    const std::vector<int> rows = m_pHostList->SelectedRows();
+    QPoint local(0, 0);
+    if (!rows.empty()) {
+        const QModelIndex current = m_pHostList->currentIndex();
+        const bool currentSelected =
+            current.isValid() && std::find(rows.begin(), rows.end(), current.row()) != rows.end();
+        const QModelIndex index =
+            m_pHostList->model()->index(currentSelected ? current.row() : rows.front(), 0);
+        m_pHostList->scrollTo(index);
+        const QRect rect = m_pHostList->visualRect(index);
+        local = QPoint(rect.left() + rect.height(), rect.bottom());
+    }
+    ShowHostMenu(m_pHostList->viewport()->mapToGlobal(local));
 }
 
 void COrvaneDlg::RunHostTool(const HostCommandInfo& command) {
@@ -391,7 +450,10 @@ CHost* COrvaneDlg::FindHost(CPDH* pdh, int* index) const {
 }
 
 void COrvaneDlg::RebuildHostList() {
+    // Indexes may now name other hosts: the panels are filled afresh.
+    m_pPanelHost = nullptr;
     m_pHostList->setUpdatesEnabled(false);
+    m_pHostList->RememberTopRow();
     m_pHostList->DeleteAllRows();
     for (int i = 0; i < m_session.GetHostCount(); ++i) {
         m_pHostList->AppendRow(QString());
@@ -403,6 +465,7 @@ void COrvaneDlg::RebuildHostList() {
     for (int row = 0; row < m_pHostList->RowCount(); ++row) {
         if (m_pHostList->GetRowKey(row) == m_nSelectedHost) m_pHostList->SelectRow(row);
     }
+    m_pHostList->RestoreTopRow();
     m_pHostList->setUpdatesEnabled(true);
     // Addresses for the list, for hosts that are not connected.
     for (int i = 0; i < m_session.GetHostCount(); ++i) {
@@ -456,10 +519,11 @@ void COrvaneDlg::RefreshNow() {
     }
     CHost* host = m_session.GetHost(m_nSelectedHost);
     if (host && host->m_bDataValid) {
-        m_pAverage->setText(Text(host->GetAverageLabel()));
+        m_pAverage->SetText(Text(host->GetAverageLabel()));
         RefreshPanels(*host);
         RefreshProcessList(*host);
     }
+    UpdateProcessHint();
 }
 
 void COrvaneDlg::PostRefresh() {
@@ -479,7 +543,7 @@ void COrvaneDlg::UpdateTrayTip() {
 }
 
 void COrvaneDlg::RefreshPanels(CHost& host) {
-    m_controls[1359]->setProperty("text", Text(host.GetUptimeText()));
+    SetPanelText(1359, Text(host.GetUptimeText()));
     bool average = host.m_bCheckAverage != 0;
     const int instances[] = {0, host.m_nSelComboCpu, host.m_nSelComboDisk, host.m_nSelComboNet};
     for (const ValueLabel& v : m_valueLabels) {
@@ -488,7 +552,7 @@ void COrvaneDlg::RefreshPanels(CHost& host) {
         bool useAverage = average && v.value != NETLINK;
         std::string text = useAverage ? host.GetAverageText(v.value, instance)
                                       : host.GetCurrentText(v.value, instance);
-        static_cast<QLabel*>(m_controls[v.controlId])->setText(Text(text));
+        SetPanelText(v.controlId, Text(text));
     }
 }
 
@@ -497,11 +561,14 @@ void COrvaneDlg::RefreshProcessList(CHost& host) {
     auto samples = host.GetSamples();
     m_pProcessList->setUpdatesEnabled(false);
     m_pProcessList->RememberTopRow();
-    m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_INDEX);
+    // Processes come and go between passes: the selection follows the names.
+    m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_TEXT);
     m_pProcessList->DeleteAllRows();
+    std::map<QString, int> seen;  // processes of one name are told apart as the counters do
     for (std::size_t i = 0; i < samples->m_arrProcessNames.size(); ++i) {
         QString name = Text(samples->m_arrProcessNames[i]);
         int row = m_pProcessList->AppendRow(name);
+        m_pProcessList->SetRowName(row, name + "#" + QString::number(seen[name]++));
         m_pProcessList->SetSortText(row, 0, name);
         m_pProcessList->SetItemText(row, 1, Text(CHostValues::ProcessValueText(*samples, int(i))));
         uint64_t value =
@@ -515,14 +582,42 @@ void COrvaneDlg::RefreshProcessList(CHost& host) {
 }
 
 void COrvaneDlg::ClearPanels() {
-    for (const ValueLabel& v : m_valueLabels)
-        static_cast<QLabel*>(m_controls[v.controlId])->clear();
-    for (int id : {1026, 1359, 1351, 1357, 1353, 1355})
-        static_cast<QLabel*>(m_controls[id])->clear();
+    m_pPanelHost = nullptr;
+    for (const ValueLabel& v : m_valueLabels) SetPanelText(v.controlId, QString());
+    for (int id : {1026, 1359, 1351, 1357, 1353, 1355}) SetPanelText(id, QString());
     for (QComboBox* combo : m_instanceCombos) combo->clear();
     m_pAverage->setChecked(false);
-    m_pAverage->setText("Average values");
+    m_pAverage->SetText("Average values");
     m_pProcessList->DeleteAllRows();
+}
+
+void COrvaneDlg::SetPanelText(int controlId, const QString& text) {
+    if (auto* label = qobject_cast<CElidedLabel*>(m_controls[controlId])) label->SetText(text);
+}
+
+void COrvaneDlg::UpdateProcessHint() {
+    CHost* host = m_session.GetHost(m_nSelectedHost);
+    QString hint = kSelectOneHost;
+    if (host && host->m_bFailed) {
+        // Why the host has no processes to show, as its activity log says it.
+        hint =
+            Text(HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay, "\n"));
+        const std::string reason = host->GetConnectError();
+        if (!reason.empty()) hint += "\n" + Text(reason);
+    } else if (host && (!host->m_bRunning || host->m_nMode == CM_RESOLVE)) {
+        hint = kConnectHost;
+    } else if (host) {
+        hint = kRetrieving;
+    }
+    if (hint != m_pProcessList->EmptyText()) m_pProcessList->SetEmptyText(hint);
+}
+
+void COrvaneDlg::UpdateTitle() {
+    QString title = kProductName;
+    const std::string& path = m_session.GetPath();
+    if (!path.empty()) title += " - " + QFileInfo(Text(path)).fileName();
+    if (m_session.IsModified()) title += " *";
+    if (title != windowTitle()) setWindowTitle(title);
 }
 
 void COrvaneDlg::EnablePanels(bool on) {
@@ -546,11 +641,14 @@ void COrvaneDlg::ApplySelection() {
     std::vector<int> rows = m_pHostList->SelectedRows();
     m_nSelectedHost = rows.size() == 1 ? m_pHostList->GetRowKey(rows.front()) : -1;
     CHost* host = m_session.GetHost(m_nSelectedHost);
-    ClearPanels();
+    const bool valid = host && host->m_bDataValid;
+    // The panels of the host they already show are updated in place: a notice must not cost
+    // the user the process list's scroll position and selection, or close an open combo.
+    if (!valid || host != m_pPanelHost) ClearPanels();
     if (!host) {
         EnablePanels(false);
         m_pRemove->setEnabled(!rows.empty());
-    } else if (host->m_bDataValid) {
+    } else if (valid) {
         EnablePanels(true);
         std::vector<std::string> names[3];
         host->GetCpuDisplayNames(names[0]);
@@ -558,23 +656,24 @@ void COrvaneDlg::ApplySelection() {
         host->GetNetDisplayNames(names[2]);
         const int selected[] = {host->m_nSelComboCpu, host->m_nSelComboDisk, host->m_nSelComboNet};
         for (int i = 0; i < 3; ++i) {
-            QComboBox* combo = m_instanceCombos[std::size_t(i)];
-            for (const std::string& name : names[i]) combo->addItem(Text(name));
-            combo->setCurrentIndex(std::clamp(selected[i], 0, std::max(0, combo->count() - 1)));
-            combo->setEnabled(combo->count() >= 2);
+            SetComboItems(m_instanceCombos[std::size_t(i)], names[i], selected[i]);
         }
         m_pAverage->setChecked(host->m_bCheckAverage != 0);
-        m_pProcessColumn->setCurrentIndex(host->m_nSelComboProcesses);
-        static_cast<QLabel*>(m_controls[1026])->setText(Text(host->GetBootTimeText()));
-        static_cast<QLabel*>(m_controls[1351])->setText(Text(host->GetWinName()));
-        static_cast<QLabel*>(m_controls[1357])->setText(Text(host->GetWinVersion()));
-        static_cast<QLabel*>(m_controls[1353])->setText(Text(host->GetInstallDate()));
-        static_cast<QLabel*>(m_controls[1355])->setText(Text(host->GetBiosDate()));
+        if (m_pProcessColumn->currentIndex() != host->m_nSelComboProcesses) {
+            m_pProcessColumn->setCurrentIndex(host->m_nSelComboProcesses);
+        }
+        SetPanelText(1026, Text(host->GetBootTimeText()));
+        SetPanelText(1351, Text(host->GetWinName()));
+        SetPanelText(1357, Text(host->GetWinVersion()));
+        SetPanelText(1353, Text(host->GetInstallDate()));
+        SetPanelText(1355, Text(host->GetBiosDate()));
+        m_pPanelHost = host;
     } else {
         EnablePanels(false);
         m_pEdit->setEnabled(true);
         m_pRemove->setEnabled(true);
     }
+    UpdateProcessHint();
     UpdateProcessSampling();
     PostRefresh();
 }
@@ -599,6 +698,7 @@ void COrvaneDlg::OnInstanceCombo(int which, int index) {
     int32_t* choices[] = {&host->m_nSelComboCpu, &host->m_nSelComboDisk, &host->m_nSelComboNet};
     *choices[which] = index;
     if (which > 0) RefreshNow();
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnAverage(bool on) {
@@ -606,6 +706,7 @@ void COrvaneDlg::OnAverage(bool on) {
         host->m_bCheckAverage = on ? 1 : 0;
         RefreshNow();
     }
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnProcessColumn(int index) {
@@ -613,6 +714,7 @@ void COrvaneDlg::OnProcessColumn(int index) {
     if (!host || index == host->m_nSelComboProcesses) return;
     host->SetSelComboProcesses(index);
     m_pProcessList->DeleteAllRows();
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnReset() {
@@ -634,7 +736,9 @@ void COrvaneDlg::OnEdit() {
     if (rows.size() != 1) return;
     int index = m_pHostList->GetRowKey(rows.front());
     CHostDlg dialog(m_session, index, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    const int result = dialog.exec();
+    UpdateTitle();  // rules edited on the way count even when the host dialog is cancelled
+    if (result != QDialog::Accepted) return;
     const CHost& copy = dialog.GetHost();
     CHost* host = m_session.GetHost(index);
     if (!host) return;  // removed meanwhile
@@ -659,6 +763,7 @@ void COrvaneDlg::OnEdit() {
     host->m_arrTriggers = copy.m_arrTriggers;
     if (host->m_bRunning) host->StartTriggerThreads();
     ApplySelection();
+    UpdateTitle();
 }
 
 void COrvaneDlg::OnRemove() {
@@ -676,6 +781,7 @@ void COrvaneDlg::OnRemove() {
     m_nSelectedHost = -1;
     RebuildHostList();
     ApplySelection();
+    UpdateTitle();
 }
 
 void COrvaneDlg::SetProcessesPanel(bool on) {
@@ -701,17 +807,24 @@ void COrvaneDlg::OnHostStatus(int code, CPDH* pdh) {
     if (code == HS_LISTCHANGED) {
         RebuildHostList();
         ApplySelection();
+        UpdateTitle();
         return;
     }
     int index = -1;
     CHost* host = FindHost(pdh, &index);
     if (!host) return;  // removed meanwhile
-    if (code != HS_PROCESSES_AVAILABLE) {
-        std::string text = HostStatusLogText(code, host->GetHost());
-        if (!text.empty()) host->m_log.LogInfo("%s", text.c_str());
-        if (code == HS_FAILED) ShowFailure(*host);
-        if (code == HS_INITIALIZED || code == HS_QUERYING) RefreshHostNames();
+    if (code == HS_PROCESSES_AVAILABLE) {
+        // Every pass brings it: a refresh of what the panels show, never a new selection.
+        if (index == m_nSelectedHost && host == m_pPanelHost && host->m_bDataValid) {
+            RefreshPanels(*host);
+            RefreshProcessList(*host);
+        }
+        return;
     }
+    std::string text = HostStatusLogText(code, host->GetHost());
+    if (!text.empty()) host->m_log.LogInfo("%s", text.c_str());
+    if (code == HS_FAILED) ShowFailure(*host);
+    if (code == HS_INITIALIZED || code == HS_QUERYING) RefreshHostNames();
     if (m_nSelectedHost < 0) return;
     if (code == HS_INITIALIZING || code == HS_CONNECTING || code == HS_QUERYING ||
         code == HS_DISCONNECTING) {

@@ -13,6 +13,7 @@
 #include "ui/tray/SystemTray.h"
 
 class CHost;
+class CElidedCheckBox;
 class CMyListCtrl;
 class CSession;
 class DatabaseLogs;
@@ -50,6 +51,8 @@ public:
     // "Monitoring %d of %d hosts", or the product name for an empty session.
     QString TrayTip() const;
     void SetProcessesPanel(bool on);
+    // The host list's context menu as the keyboard opens it: at the current row.
+    void ShowHostMenuAtSelection();
 
 public slots:
     void RunCommand(int commandId);
@@ -85,6 +88,11 @@ private:
     void RefreshProcessList(CHost& host);
     void ClearPanels();
     void EnablePanels(bool on);
+    void SetPanelText(int controlId, const QString& text);
+    // What the empty process list says: why it shows no processes for the selection.
+    void UpdateProcessHint();
+    // "Orvane - file.orv *": the open session and whether it has unsaved changes.
+    void UpdateTitle();
     void UpdateProcessSampling();
     void PostRefresh();
     void UpdateTrayTip();
@@ -131,11 +139,14 @@ private:
     CMyListCtrl* m_pProcessList = nullptr;
     std::array<QComboBox*, 3> m_instanceCombos{};  // CPU, disk, net
     QComboBox* m_pProcessColumn = nullptr;
-    QCheckBox* m_pAverage = nullptr;
+    CElidedCheckBox* m_pAverage = nullptr;
     QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr, *m_pReset = nullptr;
     std::vector<ValueLabel> m_valueLabels;
 
     int m_nSelectedHost = -1;
+    // The host whose instance lists, system texts and processes the panels hold; compared
+    // only, never followed (null once the panels are cleared or the host list rebuilt).
+    const CHost* m_pPanelHost = nullptr;
     int m_nDisplayValue = CPULOAD;
     bool m_bProcessesPanel = true;
     bool m_bExiting = false;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "engine/ProcessColumns.h"
+#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
@@ -109,7 +110,7 @@ void COrvaneDlg::BuildMenu() {
     file->addSeparator();
     add(file, "&Settings...", ID_SETTINGS, {}, false);
     file->addSeparator();
-    add(file, "E&xit", ID_APP_EXIT);
+    add(file, "E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q"));
     QMenu* database = m_pMenuBar->addMenu("&Database");
     add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"), false);
     add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"), false);
@@ -142,9 +143,11 @@ void COrvaneDlg::BuildControls() {
     };
     auto label = [&](int id, const QString& text, int x, int y, int w,
                      Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto* l = new QLabel(text, m_pClient);
+        // Values that do not fit end in "…" and show whole in their tool tip.
+        auto* l = new CElidedLabel(m_pClient);
+        l->SetText(text);
         l->setAlignment(align);
-        return static_cast<QLabel*>(place(l, id, x, y, w, 20));
+        return static_cast<CElidedLabel*>(place(l, id, x, y, w, 20));
     };
 
     // Hosts.
@@ -171,7 +174,7 @@ void COrvaneDlg::BuildControls() {
         m_instanceCombos[std::size_t(i)] = new QComboBox(m_pClient);
         place(m_instanceCombos[std::size_t(i)], comboIds[i], 356, 24 + 30 * i, 257, 26);
     }
-    m_pAverage = new QCheckBox("Average values", m_pClient);
+    m_pAverage = new CElidedCheckBox("Average values", m_pClient);
     place(m_pAverage, IDC_AVERAGE, 305, 120, 240, 24);
     m_pReset = new QPushButton("Reset...", m_pClient);
     place(m_pReset, IDC_RESET, 549, 119, 72, 26);
@@ -193,17 +196,19 @@ void COrvaneDlg::BuildControls() {
 
     // Session and system texts.
     group(1158, "Session", 303, 360, 318, 62);
-    label(1160, "Boottime", 311, 378, 70);
-    label(1026, "", 381, 378, 234);
-    label(1163, "Uptime", 311, 398, 70);
-    label(1359, "", 381, 398, 234);
-    group(1166, "Windows", 303, 426, 318, 104);
+    // Captions as narrow as the longest one, so the dates and the kernel version fit whole.
+    label(1160, "Boottime", 311, 378, 60);
+    label(1026, "", 373, 378, 245);
+    label(1163, "Uptime", 311, 398, 60);
+    label(1359, "", 373, 398, 245);
+    // The machine's own facts: distribution, kernel, installation and firmware dates.
+    group(1166, "System", 303, 426, 318, 104);
     const char* systemLabels[] = {"Name", "Version", "Installed", "BIOS"};
     const int systemLabelIds[] = {1168, 1170, 1172, 1174};
     const int systemIds[] = {1351, 1357, 1353, 1355};
     for (int i = 0; i < 4; ++i) {
-        label(systemLabelIds[i], systemLabels[i], 311, 444 + 20 * i, 70);
-        QLabel* text = label(systemIds[i], "", 381, 444 + 20 * i, 234);
+        label(systemLabelIds[i], systemLabels[i], 311, 444 + 20 * i, 60);
+        CElidedLabel* text = label(systemIds[i], "", 373, 444 + 20 * i, 245);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
