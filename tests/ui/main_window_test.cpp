@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -332,6 +333,26 @@ private slots:
         QCOMPARE(m_session.GetHostCount(), 1);
         QTRY_COMPARE(m_window->HostList()->RowCount(), 1);
         QCOMPARE(QString::fromStdString(m_session.GetPath()), path);
+    }
+
+    void aFileThatIsNotASessionIsRefusedSayingWhy() {
+        QTemporaryDir dir;
+        const QString session = dir.filePath("servers.orv");
+        QVERIFY(WriteSessionFile(session, "localhost"));
+        m_window->HandleCommandLine(session);
+        QCOMPARE(m_session.GetHostCount(), 1);
+        const QString notes = dir.filePath("notes.txt");
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Renew the certificates.\n");
+        file.close();
+
+        auto box = AnswerNextBoxKeepingText(QMessageBox::Ok);
+        m_window->OpenHandedOver(notes);
+        QCOMPARE(*box, "Failed to open file.\n" + notes + " is not a session file");
+        QCOMPARE(QString::fromStdString(m_session.GetPath()), session);
+        QCOMPARE(m_session.GetHostCount(), 1);
+        QCOMPARE(m_window->windowTitle(), QString("Orvane - servers.orv"));
     }
 
     void theTitleNamesTheSessionAndItsUnsavedChanges() {

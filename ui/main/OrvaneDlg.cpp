@@ -210,9 +210,7 @@ void COrvaneDlg::HandleCommandLine(const QString& argument) {
     }
     // Other switches ("/x") are ignored; absolute paths begin with "/" too on this system.
     if (argument.startsWith('/') && argument.indexOf('/', 1) < 0) return;
-    if (m_session.Load(argument.toLocal8Bit().constData()) < -1) {
-        ShowErrorBox(this, "Failed to open file.");
-    }
+    OpenSessionFile(argument.toLocal8Bit().constData());
     UpdateTitle();
 }
 
@@ -220,9 +218,7 @@ void COrvaneDlg::OpenHandedOver(const QString& path) {
     if (!isVisible()) Maximize();
     raise();
     activateWindow();
-    if (!path.isEmpty() && m_session.Load(path.toLocal8Bit().constData()) < -1) {
-        ShowErrorBox(this, "Failed to open file.");
-    }
+    if (!path.isEmpty()) OpenSessionFile(path.toLocal8Bit().constData());
     UpdateTitle();
 }
 
@@ -284,8 +280,15 @@ void COrvaneDlg::OnFileNew() {
     if (m_session.Close() == 0) m_snapshot = m_session;
 }
 
+void COrvaneDlg::OpenSessionFile(const char* path) {
+    if (m_session.Load(path) < -1) {
+        ShowErrorBox(this, QStringLiteral("Failed to open file.\n") +
+                               QString::fromStdString(m_session.GetLoadError()));
+    }
+}
+
 void COrvaneDlg::OnFileOpen() {
-    if (m_session.Load(nullptr) < -1) ShowErrorBox(this, "Failed to open file.");
+    OpenSessionFile(nullptr);
 }
 
 void COrvaneDlg::OnFileSave(bool as) {
@@ -396,9 +399,7 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
-    if (m_session.Load(urls.front().toLocalFile().toLocal8Bit().constData()) < -1) {
-        ShowErrorBox(this, "Failed to open file.");
-    }
+    OpenSessionFile(urls.front().toLocalFile().toLocal8Bit().constData());
     UpdateTitle();
 }
 
@@ -838,7 +839,9 @@ void COrvaneDlg::ShowFailure(CHost& host) {
     int result = host.m_nResult;
     unsigned delay = host.m_nReconnectDelay;
     std::string text = HostFailureText(result, host.GetHost(), delay);
-    host.m_log.LogError("%s", text.c_str());
+    // The balloon stays short; the log says why.
+    std::string reason = host.GetConnectError();
+    host.m_log.LogError("%s%s%s", text.c_str(), reason.empty() ? "" : " ", reason.c_str());
     std::string balloon = HostFailureText(result, host.GetHost(), delay, "\n");
     // Only the host dialog asks about keys; elsewhere the user learns where to accept one.
     if (host.GetConnectErrorKind() == SshErrorKind::HostKeyUnknown) {

@@ -115,6 +115,8 @@ private:
     void Maximize();
     void Exit();
     void ShowFailure(CHost& host);
+    // Loads a session file (null: asks for one) and says why when it cannot.
+    void OpenSessionFile(const char* path);
     void ShowHostMenu(const QPoint& globalPos);
     void RunHostTool(const HostCommandInfo& command);
     void ShowTriggered(const NotificationEvent& event, std::function<void()> done);
