@@ -223,6 +223,10 @@ void COrvaneDlg::RunCommand(int commandId) {
         case ID_MAXIMIZE:
             Maximize();
             break;
+        case ID_CLOSE_NOTICES:
+            CResourceTriggeredDlg::CloseAll();
+            UpdateTrayItems();
+            break;
         case ID_CONNECT:
         case ID_DISCONNECT:
             for (int row : m_pHostList->SelectedRows()) {
@@ -294,6 +298,8 @@ void COrvaneDlg::UpdateTrayItems() {
     bool shown = isVisible() && !isMinimized();
     if (QAction* maximize = m_tray.Action(ID_MAXIMIZE)) maximize->setEnabled(!isVisible());
     if (QAction* minimize = m_tray.Action(ID_MINIMIZE)) minimize->setEnabled(shown);
+    if (QAction* close = m_tray.Action(ID_CLOSE_NOTICES))
+        close->setEnabled(!CResourceTriggeredDlg::OpenNotices().isEmpty());
 }
 
 void COrvaneDlg::Exit() {
