@@ -369,7 +369,8 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
 
 void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
     int selected = static_cast<int>(m_pHostList->SelectedRows().size());
-    QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); });
+    QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); },
+                                       &m_commandPrograms);
     menu->popup(globalPos);
 }
 
@@ -379,8 +380,7 @@ void COrvaneDlg::RunHostTool(const HostCommandInfo& command) {
     std::string templ = command.kind == HostCommandKind::Custom
                             ? AppSettings().GetCustomHostCmdRun()
                             : m_commandPrograms.Template(command.kind);
-    HostCommandResult result = RunHostCommand(command.kind, templ, HostCommandTags::ForHost(*host));
-    if (result.error != 0) QMessageBox::warning(this, kProductName, Text(result.message));
+    m_toolRunner.Run(command.kind, templ, HostCommandTags::ForHost(*host));
 }
 
 // ---- host list ----
