@@ -73,6 +73,39 @@ TEST_F(ShellIntegrationTest, AssociationSetsTheDefaultAndOffKeepsTypeAndEntry) {
               std::string::npos);
 }
 
+TEST_F(ShellIntegrationTest, EntriesShowTheProgramsIconInstalledInTheUsersTheme) {
+    const std::string icon = m_dir / "data/icons/hicolor/scalable/apps/orvane.svg";
+    const std::string svg = ShellIntegration::IconSvg();
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u) << svg.substr(0, 40);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+
+    for (bool autostart : {true, false}) {
+        TempDir dir;
+        XdgDirs dirs;
+        dirs.configHome = dir / "config";
+        dirs.dataHome = dir / "data";
+        const ShellIntegration shell(m_program, dirs);
+        std::string entryFile;
+        if (autostart) {
+            shell.SetAutostart(true);
+            entryFile = shell.AutostartFile();
+        } else {
+            shell.SetFileTypeRegistration(".orv", true);
+            entryFile = shell.DesktopFile();
+        }
+        EXPECT_EQ(DesktopEntryValue(ReadFileText(entryFile), "Desktop Entry", "Icon"), "orvane")
+            << entryFile;
+        EXPECT_EQ(shell.IconFile(), dir / "data/icons/hicolor/scalable/apps/orvane.svg");
+        EXPECT_EQ(ReadFileText(shell.IconFile()), svg) << entryFile;
+    }
+
+    // A damaged or older icon is replaced.
+    ShellIntegration shell = Shell(m_program);
+    WriteFileText(icon, "<svg/>");
+    shell.SetAutostart(true);
+    EXPECT_EQ(ReadFileText(icon), svg);
+}
+
 TEST_F(ShellIntegrationTest, AssociationFindsTheEntryInTheSystemFolders) {
     ShellIntegration shell = Shell("/usr/bin/orvane");
     WriteFileText(shell.MimeAppsFile(),
