@@ -155,7 +155,7 @@ void ShellIntegration::SetFileTypeRegistration(const std::string& extension, boo
         entry += kIconName;
         entry += "\nMimeType=";
         entry += kSessionMimeType;
-        entry += ";\nTerminal=false\nCategories=System;Monitor;Network;\n";
+        entry += ";\nTerminal=false\nCategories=System;Monitor;\n";
         InstallIcon();
         WriteFileAtomically(DesktopFile(), entry);
     }

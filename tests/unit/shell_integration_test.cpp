@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,21 @@ TEST_F(ShellIntegrationTest, EntriesShowTheProgramsIconInstalledInTheUsersTheme)
     WriteFileText(icon, "<svg/>");
     shell.SetAutostart(true);
     EXPECT_EQ(ReadFileText(icon), svg);
+}
+
+TEST_F(ShellIntegrationTest, EntriesPassTheDesktopEntryValidator) {
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    ShellIntegration shell = Shell(m_program);
+    shell.SetAutostart(true);
+    shell.SetFileTypeRegistration(".orv", true);
+    for (const std::string& entry : {shell.AutostartFile(), shell.DesktopFile()}) {
+        const std::string report = m_dir / "report.txt";
+        const std::string command = "desktop-file-validate '" + entry + "' >'" + report + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileText(report);
+        // Hints too: an entry listed twice in the menus is a fault a user sees.
+        EXPECT_EQ(ReadFileText(report), "") << entry;
+    }
 }
 
 TEST_F(ShellIntegrationTest, AssociationFindsTheEntryInTheSystemFolders) {
