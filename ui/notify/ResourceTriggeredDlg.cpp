@@ -172,7 +172,12 @@ int CResourceTriggeredDlg::CloseAll() {
 }
 
 QPoint CResourceTriggeredDlg::StackStep() {
-    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // The title bar as the window manager draws it on a notice shown already, else the style's.
+    int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (const CResourceTriggeredDlg* notice : OpenList()) {
+        if (notice->isVisible())
+            titleBar = std::max(titleBar, notice->geometry().top() - notice->frameGeometry().top());
+    }
     const int step = std::max(30, titleBar + 8);
     return {step, step};
 }
@@ -190,7 +195,7 @@ void CResourceTriggeredDlg::PlaceInStack(QWidget* parent) {
     const QPoint step = StackStep();
     // The first notice a little above and left of the centre, so that a stack of a few stays
     // around the middle of the screen; places beyond the screen's edge start over at the top.
-    QPoint origin = area.center() - QPoint(width() / 2, height() / 2) - 2 * step;
+    QPoint origin = area.center() - QPoint(width() / 2 + 60, height() / 2 + 60);
     origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - width())));
     origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - height())));
     const int fitX = std::max(0, (area.right() - width() - origin.x()) / step.x());

@@ -44,7 +44,8 @@ public:
     static int CloseAll();
 
     // How far each notice of the stack lies below and right of the one before: enough to
-    // show the title bar of every notice underneath.
+    // show the title bar of every notice underneath (as drawn on the open ones, where the
+    // window manager has drawn one).
     static QPoint StackStep();
 
     // The text shown by a control; empty for an unknown number.
