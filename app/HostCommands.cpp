@@ -341,59 +341,48 @@ std::string FirstLine(const std::string& output, bool& complete) {
     return {};
 }
 
-// Copies the program's error output to ours, keeps its start, reaps the program and tells the
-// watch how it ended within the watch time.
+// Reaps the program. While it is watched, copies what it writes to its error output (a file
+// of its own) to ours, and tells the watch how it ended within the watch time; after that its
+// error output stays in that file, which goes away with the program, so a program that
+// outlives this process never writes into a closed pipe.
 void WatchTool(pid_t pid, int errorFd, std::shared_ptr<ToolWatch> watch,
                std::chrono::milliseconds watchTime) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + watchTime;
     std::string start;  // the first bytes of its error output
-    bool watching = watch != nullptr;
-    bool open = true;
-    bool reaped = false;
+    off_t copied = 0;
     int status = 0;
+    bool reaped = false;
 
-    // Reads what is there now; false at the end of the output.
-    auto drain = [&] {
+    // Copies what was written since the last call.
+    auto copy = [&] {
+        if (errorFd < 0) return;
         char buffer[4096];
         for (;;) {
-            const ssize_t n = ::read(errorFd, buffer, sizeof buffer);
-            if (n > 0) {
-                ssize_t written = 0;
-                while (written < n) {
-                    const ssize_t w = ::write(STDERR_FILENO, buffer + written, n - written);
-                    if (w <= 0) break;
-                    written += w;
-                }
-                if (watching && start.size() < 4096) start.append(buffer, std::size_t(n));
-                continue;
-            }
+            const ssize_t n = ::pread(errorFd, buffer, sizeof buffer, copied);
             if (n < 0 && errno == EINTR) continue;
-            return !(n == 0 || (n < 0 && errno != EAGAIN));
+            if (n <= 0) return;
+            copied += n;
+            ssize_t written = 0;
+            while (written < n) {
+                const ssize_t w = ::write(STDERR_FILENO, buffer + written, n - written);
+                if (w <= 0) break;
+                written += w;
+            }
+            if (start.size() < 4096) start.append(buffer, std::size_t(n));
         }
     };
 
-    while (!reaped || open) {
-        int timeout = 500;
-        if (watching) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            timeout = int(std::clamp<long long>(left.count(), 0, 100));
+    if (watch) {
+        for (;;) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            reaped = r == pid || (r < 0 && errno != EINTR);
+            copy();
+            if (reaped || Clock::now() >= deadline) break;
+            ::poll(nullptr, 0, 50);
         }
-        if (open) {
-            pollfd p{errorFd, POLLIN, 0};
-            if (::poll(&p, 1, timeout) > 0) open = drain();
-        } else if (watching) {
-            ::poll(nullptr, 0, timeout);
-        }
-        if (!reaped) {
-            const pid_t r = ::waitpid(pid, &status, (open || watching) ? WNOHANG : 0);
-            reaped = r == pid || (r < 0 && errno == ECHILD);
-        }
-        if (watching && reaped) {
-            // What it wrote before it ended is in the pipe by now.
-            if (open) open = drain();
-            ToolOutcome outcome;
+        ToolOutcome outcome;
+        if (reaped) {
             outcome.ended = true;
             if (WIFEXITED(status)) {
                 outcome.exitStatus = WEXITSTATUS(status);
@@ -404,14 +393,32 @@ void WatchTool(pid_t pid, int errorFd, std::shared_ptr<ToolWatch> watch,
             }
             bool complete = false;
             outcome.firstErrorLine = FirstLine(start, complete);
-            watch->Finish(std::move(outcome));
-            watching = false;
-        } else if (watching && Clock::now() >= deadline) {
-            watch->Finish({});
-            watching = false;
+        }
+        watch->Finish(std::move(outcome));
+    }
+    if (errorFd >= 0) ::close(errorFd);
+    while (!reaped) {
+        const pid_t r = ::waitpid(pid, &status, 0);
+        reaped = r == pid || (r < 0 && errno != EINTR);
+    }
+}
+
+// A file for a program's error output that no name leads to; -1 when none can be made.
+int AnonymousFile() {
+    // On disk rather than in the small memory file systems, should a program be talkative.
+    const char* const dirs[] = {std::getenv("TMPDIR"), "/var/tmp", "/tmp"};
+    for (const char* dir : dirs) {
+        if (!dir || !*dir) continue;
+        const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        std::string path = std::string(dir) + "/orvane-tool-XXXXXX";
+        const int temp = ::mkostemp(path.data(), O_CLOEXEC);
+        if (temp >= 0) {
+            ::unlink(path.c_str());
+            return temp;
         }
     }
-    ::close(errorFd);
+    return -1;
 }
 
 }  // namespace
@@ -429,19 +436,13 @@ int StartDetached(const std::vector<std::string>& argv, std::string& error,
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    // The program's error output, read by the watching thread.
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        const int e = errno;
-        error = std::string("pipe: ") + std::strerror(e);
-        return e;
-    }
-    ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+    // The error output of a watched program goes to a file the watching thread reads.
+    const int errorFd = watch ? AnonymousFile() : -1;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     // Sockets, databases and pipes of this process are none of the tool's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
@@ -464,17 +465,15 @@ int StartDetached(const std::vector<std::string>& argv, std::string& error,
     const int result = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
     if (result != 0) {
-        ::close(pipeFds[0]);
+        if (errorFd >= 0) ::close(errorFd);
         error = argv.front() + ": " + std::strerror(result);
         return result;
     }
     std::shared_ptr<ToolWatch> watched;
     if (watch) watched = *watch = std::make_shared<ToolWatch>();
-    // Runs as long as the program (or what it leaves running) keeps its error output open, so
-    // the program never lingers as a zombie and never writes into a closed pipe.
-    std::thread(WatchTool, pid, pipeFds[0], std::move(watched), watchTime).detach();
+    // Reaps the program whenever it ends, so it never lingers as a zombie.
+    std::thread(WatchTool, pid, errorFd, std::move(watched), watchTime).detach();
     return 0;
 }
 

@@ -146,12 +146,13 @@ inline constexpr std::chrono::milliseconds kToolWatchTime{5000};
 
 // Starts the program argv[0] (looked up on PATH unless it holds a '/') with the arguments
 // argv, without a shell, in a session of its own so that it outlives this process, with stdin
-// from /dev/null, stdout shared with this process, no other descriptors, every signal at its
-// default and none blocked, and this process's environment. Its error output passes through
-// this process's own (a thread copies it), so the first line can be kept. The child is reaped
-// by that thread. When watch is given, *watch reports how the program ended within
-// watchTime. Returns 0, or the errno value of the failure (ENOENT for a program that does not
-// exist) with error describing it.
+// from /dev/null, stdout and stderr shared with this process, no other descriptors, every
+// signal at its default and none blocked, and this process's environment. The child is reaped
+// by a detached thread. When watch is given, *watch reports how the program ended within
+// watchTime; its error output then goes to a file of its own (never a pipe, which would break
+// once this process has ended) whose contents the thread copies to ours while it watches.
+// Returns 0, or the errno value of the failure (ENOENT for a program that does not exist)
+// with error describing it.
 int StartDetached(const std::vector<std::string>& argv, std::string& error,
                   std::shared_ptr<ToolWatch>* watch = nullptr,
                   std::chrono::milliseconds watchTime = kToolWatchTime);

@@ -311,6 +311,20 @@ TEST(RunHostCommand, ProgramsThatFailAfterStartingSayWhy) {
     }
 }
 
+TEST_F(HostCommandsTest, AProgramOutlivingTheWatchKeepsWritingItsErrorOutput) {
+    // A browser started by a URL opener goes on long after the watch, writing warnings.
+    const std::string templ =
+        "sh -c 'sleep 0.4; i=0; while [ $i -lt 2000 ]; do echo warning "
+        "$i >&2; i=$((i+1)); done; echo alive > \"$0\"' " +
+        Quoted(m_fifo);
+    const HostCommandResult result = RunHostCommand(
+        HostCommandKind::Services, templ, {"web1", "10.0.0.5", ""}, std::chrono::milliseconds(100));
+    ASSERT_EQ(result.error, 0) << result.detail;
+    const ToolOutcome outcome = result.watch->Wait();
+    EXPECT_FALSE(outcome.ended);
+    EXPECT_EQ(ReadFifo(m_fifo), "alive\n");
+}
+
 TEST(RunHostCommand, ProgramsThatAreNotInstalledNameTheSettingThatChoosesAnother) {
     TempDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
