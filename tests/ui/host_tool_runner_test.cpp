@@ -64,6 +64,7 @@ private slots:
         }
         QVERIFY(box);
         QCOMPARE(box->text(), text);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
         QVERIFY(!box->isModal());
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::activeWindow(), &editor);

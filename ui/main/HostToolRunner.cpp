@@ -41,14 +41,16 @@ void CHostToolRunner::Run(HostCommandKind kind, const std::string& templ,
 
 void CHostToolRunner::ShowFailure(const QString& text, bool late) {
     emit failed(text);
+    auto* box = new QMessageBox(QMessageBox::Warning, kProductName, text, QMessageBox::Ok, m_owner);
+    // Program output and host names are never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     if (!late) {
         // Right after the user's choice: the answer to it.
-        QMessageBox::warning(m_owner, kProductName, text);
+        box->exec();
         return;
     }
     // Seconds later the user may be typing elsewhere: the box comes up without the focus.
-    auto* box = new QMessageBox(QMessageBox::Warning, kProductName, text, QMessageBox::Ok, m_owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     ShowWithoutActivating(box);
 }
