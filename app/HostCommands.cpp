@@ -1,18 +1,22 @@
 #include "app/HostCommands.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "config/ProductInfo.h"
 #include "config/Registry.h"
 #include "engine/Pdh.h"
 
@@ -22,17 +26,32 @@ namespace {
 
 constexpr HostCommandInfo kTable[] = {
     {HostCommandKind::RemoteDesktop, 32794, "Remote Desktop Connect...", "RemoteDesktop", false,
-     57369, "Failed to execute '%s' for remote desktop connection.", true},
+     57369, "Failed to execute '%s' for remote desktop connection.", true,
+     "Remote Desktop: an RDP client (xfreerdp or remmina) connected to the host"},
     {HostCommandKind::ComputerManagement, 32799, "Computer Management...", "ComputerManagement",
-     true, 57376, "Failed to open remote computer management for host '%s'.", false},
+     true, 57376, "Failed to open remote computer management for host '%s'.", false,
+     "Computer Management: the host's web console (port 9090) in the browser"},
     {HostCommandKind::SharedFolders, 32800, "Shared Folders...", "SharedFolders", true, 57378,
-     "Failed to open remote shared folder management for host '%s'.", false},
+     "Failed to open remote shared folder management for host '%s'.", false,
+     "Shared Folders: the file sharing page of the host's web console in the browser"},
     {HostCommandKind::EventViewer, 32795, "Event Viewer...", "EventViewer", true, 57370,
-     "Failed to view remote event log for host '%s'.", false},
+     "Failed to view remote event log for host '%s'.", false,
+     "Event Viewer: the host's journal in a terminal over SSH"},
     {HostCommandKind::Services, 32801, "Services...", "Services", true, 57377,
-     "Failed to open remote service management for host '%s'.", false},
+     "Failed to open remote service management for host '%s'.", false,
+     "Services: the services page of the host's web console in the browser"},
     {HostCommandKind::Custom, 57400, nullptr, nullptr, true, 57400,
-     "Failed to execute custom command '%s'.", true},
+     "Failed to execute custom command '%s'.", true, "The custom command of the Advanced settings"},
+};
+
+// Terminal programs in the order they are looked for, with the option after which each takes
+// the command to run in it.
+constexpr struct {
+    const char* program;
+    const char* runOption;
+} kTerminals[] = {
+    {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},
+    {"xfce4-terminal", "-x"},      {"mate-terminal", "-x"},  {"xterm", "-e"},
 };
 
 constexpr bool InKindOrder() {
@@ -113,7 +132,15 @@ std::string HostCommandPrograms::DefaultTemplate(HostCommandKind kind) {
             if (!OnPath("xfreerdp") && OnPath("remmina")) return "remmina -c rdp://#HOSTNAME#";
             return "xfreerdp /v:#HOSTNAME#";
         case HostCommandKind::EventViewer:
-            // "--" ends ssh's options, so an address starting with '-' is never one.
+            // The first terminal program found; with none, the Debian name of the chosen one,
+            // so the failure says that no terminal was found. "--" ends ssh's options, so an
+            // address starting with '-' is never one.
+            for (const auto& terminal : kTerminals) {
+                if (OnPath(terminal.program)) {
+                    return std::string(terminal.program) + " " + terminal.runOption +
+                           " ssh -- #USER@HOSTIP# journalctl -f";
+                }
+            }
             return "x-terminal-emulator -e ssh -- #USER@HOSTIP# journalctl -f";
         // The host's web management console.
         case HostCommandKind::ComputerManagement:
@@ -262,8 +289,144 @@ std::vector<std::string> ExpandHostCommand(const std::string& templ, const HostC
     return argv;
 }
 
-int StartDetached(const std::vector<std::string>& argv, std::string& error) {
+bool ToolWatch::Done() const {
+    std::lock_guard lock(m_mutex);
+    return m_bDone;
+}
+
+ToolOutcome ToolWatch::Outcome() const {
+    std::lock_guard lock(m_mutex);
+    return m_outcome;
+}
+
+ToolOutcome ToolWatch::Wait() const {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_bDone; });
+    return m_outcome;
+}
+
+void ToolWatch::Finish(ToolOutcome outcome) {
+    std::lock_guard lock(m_mutex);
+    if (m_bDone) return;
+    m_outcome = std::move(outcome);
+    m_bDone = true;
+    m_done.notify_all();
+}
+
+namespace {
+
+constexpr std::size_t kMaxErrorLine = 300;
+
+// The first line with text in what the program wrote so far; whether it is complete.
+std::string FirstLine(const std::string& output, bool& complete) {
+    std::size_t begin = 0;
+    complete = false;
+    while (begin < output.size()) {
+        std::size_t end = output.find('\n', begin);
+        const bool whole = end != std::string::npos;
+        if (!whole) end = output.size();
+        std::string line = output.substr(begin, end - begin);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        std::size_t lead = 0;
+        while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
+        line.erase(0, lead);
+        if (!line.empty() || !whole) {
+            complete = whole;
+            if (line.size() > kMaxErrorLine) line = line.substr(0, kMaxErrorLine) + "...";
+            return line;
+        }
+        begin = end + 1;
+    }
+    return {};
+}
+
+// Reaps the program. While it is watched, copies what it writes to its error output (a file
+// of its own) to ours, and tells the watch how it ended within the watch time; after that its
+// error output stays in that file, which goes away with the program, so a program that
+// outlives this process never writes into a closed pipe.
+void WatchTool(pid_t pid, int errorFd, std::shared_ptr<ToolWatch> watch,
+               std::chrono::milliseconds watchTime) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + watchTime;
+    std::string start;  // the first bytes of its error output
+    off_t copied = 0;
+    int status = 0;
+    bool reaped = false;
+
+    // Copies what was written since the last call.
+    auto copy = [&] {
+        if (errorFd < 0) return;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::pread(errorFd, buffer, sizeof buffer, copied);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            copied += n;
+            ssize_t written = 0;
+            while (written < n) {
+                const ssize_t w = ::write(STDERR_FILENO, buffer + written, n - written);
+                if (w <= 0) break;
+                written += w;
+            }
+            if (start.size() < 4096) start.append(buffer, std::size_t(n));
+        }
+    };
+
+    if (watch) {
+        for (;;) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            reaped = r == pid || (r < 0 && errno != EINTR);
+            copy();
+            if (reaped || Clock::now() >= deadline) break;
+            ::poll(nullptr, 0, 50);
+        }
+        ToolOutcome outcome;
+        if (reaped) {
+            outcome.ended = true;
+            if (WIFEXITED(status)) {
+                outcome.exitStatus = WEXITSTATUS(status);
+                outcome.failed = outcome.exitStatus != 0;
+            } else if (WIFSIGNALED(status)) {
+                outcome.signal = WTERMSIG(status);
+                outcome.failed = true;
+            }
+            bool complete = false;
+            outcome.firstErrorLine = FirstLine(start, complete);
+        }
+        watch->Finish(std::move(outcome));
+    }
+    if (errorFd >= 0) ::close(errorFd);
+    while (!reaped) {
+        const pid_t r = ::waitpid(pid, &status, 0);
+        reaped = r == pid || (r < 0 && errno != EINTR);
+    }
+}
+
+// A file for a program's error output that no name leads to; -1 when none can be made.
+int AnonymousFile() {
+    // On disk rather than in the small memory file systems, should a program be talkative.
+    const char* const dirs[] = {std::getenv("TMPDIR"), "/var/tmp", "/tmp"};
+    for (const char* dir : dirs) {
+        if (!dir || !*dir) continue;
+        const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        std::string path = std::string(dir) + "/orvane-tool-XXXXXX";
+        const int temp = ::mkostemp(path.data(), O_CLOEXEC);
+        if (temp >= 0) {
+            ::unlink(path.c_str());
+            return temp;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int StartDetached(const std::vector<std::string>& argv, std::string& error,
+                  std::shared_ptr<ToolWatch>* watch, std::chrono::milliseconds watchTime) {
     error.clear();
+    if (watch) watch->reset();
     if (argv.empty() || argv.front().empty()) {
         error = "no program to start";
         return EINVAL;
@@ -273,9 +436,13 @@ int StartDetached(const std::vector<std::string>& argv, std::string& error) {
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    // The error output of a watched program goes to a file the watching thread reads.
+    const int errorFd = watch ? AnonymousFile() : -1;
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     // Sockets, databases and pipes of this process are none of the tool's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
@@ -299,20 +466,79 @@ int StartDetached(const std::vector<std::string>& argv, std::string& error) {
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
+        if (errorFd >= 0) ::close(errorFd);
         error = argv.front() + ": " + std::strerror(result);
         return result;
     }
-    // Reap it whenever it ends, so it never lingers as a zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::shared_ptr<ToolWatch> watched;
+    if (watch) watched = *watch = std::make_shared<ToolWatch>();
+    // Reaps the program whenever it ends, so it never lingers as a zombie.
+    std::thread(WatchTool, pid, errorFd, std::move(watched), watchTime).detach();
     return 0;
 }
 
+namespace {
+
+bool IsDefaultTemplate(HostCommandKind kind, const std::vector<std::string>& argv) {
+    std::string error;
+    const std::vector<std::string> defaults =
+        SplitCommandLine(HostCommandPrograms::DefaultTemplate(kind), error);
+    return !argv.empty() && !defaults.empty() && defaults.front() == argv.front();
+}
+
+// Why a start failed, and where another program is chosen.
+std::string StartFailureReason(HostCommandKind kind, const HostCommandResult& result) {
+    if (result.argv.empty()) {
+        return "The command line cannot be used: " + result.detail + ". Change it in " +
+               HostCommandSettingText(kind) + ".";
+    }
+    const std::string& program = result.argv.front();
+    if (result.error == ENOENT) {
+        std::string text;
+        if (kind == HostCommandKind::EventViewer && IsDefaultTemplate(kind, result.argv)) {
+            text = "No terminal program was found ('" + program + "' is not installed). ";
+        } else {
+            text = "'" + program + "' was not found. ";
+        }
+        return text + "Install it, or choose another program with " + HostCommandSettingText(kind) +
+               ".";
+    }
+    return "'" + program + "' could not be started: " + std::strerror(result.error) + ".";
+}
+
+}  // namespace
+
+std::string HostCommandSettingText(HostCommandKind kind) {
+    const HostCommandInfo& info = HostCommandFor(kind);
+    std::string value = info.valueName ? info.valueName : "CustomHostCmdRun";
+    std::string key = info.valueName ? kHostCommandsKey
+                                     : std::string("Software\\") + kCompanyKey + "\\" +
+                                           kProductName + "\\Settings\\Advanced";
+    return "the setting \"" + value + "\" under [" + key + "] in " +
+           RegistryStore::CurrentUser().Path();
+}
+
+std::string ToolFailureReason(const std::vector<std::string>& argv, const ToolOutcome& outcome) {
+    if (!outcome.failed) return {};
+    std::string text = "'" + (argv.empty() ? std::string() : argv.front()) + "' ended with ";
+    if (outcome.signal != 0) {
+        text += "signal " + std::to_string(outcome.signal) + " (" + strsignal(outcome.signal) + ")";
+    } else {
+        text += "exit status " + std::to_string(outcome.exitStatus);
+    }
+    text += outcome.firstErrorLine.empty() ? "." : ": " + outcome.firstErrorLine;
+    return text;
+}
+
+std::string HostCommandFailure(const HostCommandResult& result, const ToolOutcome& outcome) {
+    if (result.error != 0) return result.message + "\n" + result.reason;
+    if (!outcome.failed) return {};
+    std::string message = result.message;
+    return message + "\n" + ToolFailureReason(result.argv, outcome);
+}
+
 HostCommandResult RunHostCommand(HostCommandKind kind, const std::string& templ,
-                                 const HostCommandTags& tags) {
+                                 const HostCommandTags& tags, std::chrono::milliseconds watchTime) {
     const HostCommandInfo& info = HostCommandFor(kind);
     HostCommandTags used = tags;
     if (!info.withLogin) used.userName.clear();
@@ -323,11 +549,11 @@ HostCommandResult RunHostCommand(HostCommandKind kind, const std::string& templ,
     if (result.argv.empty()) {
         result.error = EINVAL;
     } else {
-        result.error = StartDetached(result.argv, result.detail);
+        result.error = StartDetached(result.argv, result.detail, &result.watch, watchTime);
     }
-    if (result.error != 0) {
-        result.message =
-            Format(info.message, info.messageNamesLine ? result.commandLine : used.address);
-    }
+    // The message is the same whether the start or the program fails.
+    result.message =
+        Format(info.message, info.messageNamesLine ? result.commandLine : used.address);
+    if (result.error != 0) result.reason = StartFailureReason(kind, result);
     return result;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,13 +49,14 @@ enum class HostCommandKind {
 // custom command) or the host's address (the others).
 struct HostCommandInfo {
     HostCommandKind kind;
-    int commandId;          // menu command number
-    const char* menuText;   // null for the custom command: its text is "CustomHostCmdName"
-    const char* valueName;  // its template under kHostCommandsKey; null for the custom command
-    bool withLogin;         // gets the host's user name; Remote Desktop never does
-    int messageId;          // string-table number of the failure message
-    const char* message;    // printf format with one %s
-    bool messageNamesLine;  // %s is the command line after tag replacement, else the address
+    int commandId;            // menu command number
+    const char* menuText;     // null for the custom command: its text is "CustomHostCmdName"
+    const char* valueName;    // its template under kHostCommandsKey; null for the custom command
+    bool withLogin;           // gets the host's user name; Remote Desktop never does
+    int messageId;            // string-table number of the failure message
+    const char* message;      // printf format with one %s
+    bool messageNamesLine;    // %s is the command line after tag replacement, else the address
+    const char* description;  // what the default program does on this system (a tool tip)
 };
 
 // In menu order.
@@ -106,24 +111,80 @@ std::string ReplaceHostTags(const std::string& text, const HostCommandTags& tags
 std::vector<std::string> ExpandHostCommand(const std::string& templ, const HostCommandTags& tags,
                                            std::string& error);
 
+// What a started program did while it was watched.
+struct ToolOutcome {
+    bool ended = false;          // it ended within the watch time
+    bool failed = false;         // ... with an exit status other than 0, or by a signal
+    int exitStatus = 0;          // its exit status, when it exited
+    int signal = 0;              // the signal that ended it, or 0
+    std::string firstErrorLine;  // the first line it wrote to its error output, if any
+};
+
+// A started program, watched by a thread of its own for its first moments: tools such as
+// xdg-open report their failure (no browser, no handler) only through their exit status and
+// error output, which nobody would see otherwise. Thread-safe.
+class ToolWatch {
+public:
+    // True once the program ended or the watch time passed; the outcome is final then.
+    bool Done() const;
+    ToolOutcome Outcome() const;
+    // Waits until Done.
+    ToolOutcome Wait() const;
+
+    // Called by the watching thread.
+    void Finish(ToolOutcome outcome);
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_done;
+    bool m_bDone = false;
+    ToolOutcome m_outcome;
+};
+
+// How long a started host command is watched for a failure.
+inline constexpr std::chrono::milliseconds kToolWatchTime{5000};
+
 // Starts the program argv[0] (looked up on PATH unless it holds a '/') with the arguments
 // argv, without a shell, in a session of its own so that it outlives this process, with stdin
 // from /dev/null, stdout and stderr shared with this process, no other descriptors, every
-// signal at its default and none blocked, and this process's environment. The child is
-// reaped by a detached thread. Returns 0, or the errno value of the failure (ENOENT for a
-// program that does not exist) with error describing it.
-int StartDetached(const std::vector<std::string>& argv, std::string& error);
+// signal at its default and none blocked, and this process's environment. The child is reaped
+// by a detached thread. When watch is given, *watch reports how the program ended within
+// watchTime; its error output then goes to a file of its own (never a pipe, which would break
+// once this process has ended) whose contents the thread copies to ours while it watches.
+// Returns 0, or the errno value of the failure (ENOENT for a program that does not exist)
+// with error describing it.
+int StartDetached(const std::vector<std::string>& argv, std::string& error,
+                  std::shared_ptr<ToolWatch>* watch = nullptr,
+                  std::chrono::milliseconds watchTime = kToolWatchTime);
 
 struct HostCommandResult {
-    int error = 0;                  // 0 or the errno value of the failed start
-    std::string commandLine;        // the template with the tags replaced
-    std::vector<std::string> argv;  // what was started (empty when it did not split)
-    std::string message;            // the message box text when the start failed
-    std::string detail;             // why, for a debug log or a test
+    int error = 0;                     // 0 or the errno value of the failed start
+    std::string commandLine;           // the template with the tags replaced
+    std::vector<std::string> argv;     // what was started (empty when it did not split)
+    std::string message;               // the command's failure message, for a failed start or a
+                                       // program that fails afterwards
+    std::string reason;                // why it failed, in words for the user
+    std::string detail;                // why, for a debug log or a test
+    std::shared_ptr<ToolWatch> watch;  // the started program, while it is watched
 };
 
 // Starts one command for a host: the template is the command's program from
 // HostCommandPrograms, or "CustomHostCmdRun" for the custom command. Remote Desktop never
-// gets the user name. Success is only the successful start of the process.
+// gets the user name. A program that starts is watched for watchTime: when it ends with a
+// failure meanwhile, HostCommandFailure tells what to show.
 HostCommandResult RunHostCommand(HostCommandKind kind, const std::string& templ,
-                                 const HostCommandTags& tags);
+                                 const HostCommandTags& tags,
+                                 std::chrono::milliseconds watchTime = kToolWatchTime);
+
+// The reason for a started command's failure: the program, its exit status (or signal) and
+// the first line of its error output. Empty when the outcome is no failure.
+std::string ToolFailureReason(const std::vector<std::string>& argv, const ToolOutcome& outcome);
+
+// The message box text for a command that failed, to start or afterwards: the command's
+// message, a new line and the reason. Empty when nothing failed.
+std::string HostCommandFailure(const HostCommandResult& result, const ToolOutcome& outcome = {});
+
+// Where the program that answers a command is chosen: the value name, its key and the
+// settings file, e.g. "the setting "EventViewer" under [Software\...\Host Commands] in
+// ~/.config/Orvane/registry.reg".
+std::string HostCommandSettingText(HostCommandKind kind);

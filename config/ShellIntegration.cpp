@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,14 +23,16 @@ constexpr std::size_t kMaxEntryBytes = 1u << 20;
 constexpr const char* kEntryGroup = "Desktop Entry";
 constexpr const char* kDefaultsGroup = "Default Applications";
 
+constexpr const char kProgramIconSvg[] =
+#include "ProgramIconSvg.inc"
+    ;
+
 bool ExecContains(const std::string& entryText, const std::string& programPath) {
     auto exec = DesktopEntryValue(entryText, kEntryGroup, "Exec");
-    if (!exec)
-        return false;
+    if (!exec) return false;
     std::string joined;
     for (const std::string& arg : DesktopExecSplit(*exec)) {
-        if (!joined.empty())
-            joined += ' ';
+        if (!joined.empty()) joined += ' ';
         joined += arg;
     }
     return !programPath.empty() && joined.find(programPath) != std::string::npos;
@@ -71,14 +74,30 @@ std::string ShellIntegration::MimePackageFile() const {
 std::string ShellIntegration::MimeAppsFile() const {
     return m_dirs.configHome + "/mimeapps.list";
 }
+std::string ShellIntegration::IconFile() const {
+    return m_dirs.dataHome + "/icons/hicolor/scalable/apps/" + kIconName + ".svg";
+}
+
+const char* ShellIntegration::IconSvg() {
+    return kProgramIconSvg;
+}
+
+void ShellIntegration::InstallIcon() const {
+    if (ReadText(IconFile()) == kProgramIconSvg) return;
+    if (!WriteFileAtomically(IconFile(), kProgramIconSvg)) return;
+    // Icon caches notice a change by the theme folder's time; a user cache is rebuilt.
+    const std::string theme = m_dirs.dataHome + "/icons/hicolor";
+    ::utimes(theme.c_str(), nullptr);
+    struct stat st {};
+    if (::stat((theme + "/icon-theme.cache").c_str(), &st) == 0)
+        RunQuietly({"gtk-update-icon-cache", "-q", "-t", "-f", theme});
+}
 
 bool ShellIntegration::IsAutostartRegistered() const {
     auto text = ReadWholeFile(AutostartFile(), kMaxEntryBytes);
-    if (!text)
-        return false;
+    if (!text) return false;
     // A hidden entry is the desktop's way of switching an autostart off.
-    if (DesktopEntryValue(*text, kEntryGroup, "Hidden").value_or("") == "true")
-        return false;
+    if (DesktopEntryValue(*text, kEntryGroup, "Hidden").value_or("") == "true") return false;
     return ExecContains(*text, m_strProgramPath);
 }
 
@@ -91,36 +110,33 @@ void ShellIntegration::SetAutostart(bool on) const {
     entry += kProductName;
     entry += "\nComment=Watch the computers of your network\nExec=";
     entry += DesktopEscapeValue(DesktopExecQuote(m_strProgramPath) + " /i");
+    entry += "\nIcon=";
+    entry += kIconName;
     entry += "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+    InstallIcon();
     WriteFileAtomically(AutostartFile(), entry);
 }
 
 bool ShellIntegration::IsFileTypeRegistered(const std::string& extension) const {
-    if (extension != kSessionExtension)
-        return false;
+    if (extension != kSessionExtension) return false;
     // The default application of the type, then that entry's command.
     auto defaults = ReadWholeFile(MimeAppsFile(), kMaxEntryBytes);
-    if (!defaults)
-        return false;
+    if (!defaults) return false;
     auto handler = DesktopEntryValue(*defaults, kDefaultsGroup, kSessionMimeType);
-    if (!handler || handler->empty())
-        return false;
+    if (!handler || handler->empty()) return false;
     std::string desktopId = handler->substr(0, handler->find(';'));
-    if (desktopId.find('/') != std::string::npos)
-        return false;
+    if (desktopId.find('/') != std::string::npos) return false;
     std::vector<std::string> folders{m_dirs.dataHome};
     folders.insert(folders.end(), m_dirs.dataDirs.begin(), m_dirs.dataDirs.end());
     for (const std::string& folder : folders) {
         auto entry = ReadWholeFile(folder + "/applications/" + desktopId, kMaxEntryBytes);
-        if (entry)
-            return ExecContains(*entry, m_strProgramPath);
+        if (entry) return ExecContains(*entry, m_strProgramPath);
     }
     return false;
 }
 
 void ShellIntegration::SetFileTypeRegistration(const std::string& extension, bool on) const {
-    if (extension != kSessionExtension)
-        return;
+    if (extension != kSessionExtension) return;
     if (on) {
         std::string mime =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -135,18 +151,19 @@ void ShellIntegration::SetFileTypeRegistration(const std::string& extension, boo
         entry += kProductName;
         entry += "\nComment=Watch the computers of your network\nExec=";
         entry += DesktopEscapeValue(DesktopExecQuote(m_strProgramPath) + " %f");
+        entry += "\nIcon=";
+        entry += kIconName;
         entry += "\nMimeType=";
         entry += kSessionMimeType;
-        entry += ";\nTerminal=false\nCategories=System;Monitor;Network;\n";
+        entry += ";\nTerminal=false\nCategories=System;Monitor;\n";
+        InstallIcon();
         WriteFileAtomically(DesktopFile(), entry);
     }
     std::string current = ReadText(MimeAppsFile());
     std::optional<std::string> handler;
-    if (on)
-        handler = std::string(kDesktopFileName) + ';';
+    if (on) handler = std::string(kDesktopFileName) + ';';
     std::string updated = DesktopEntryWithValue(current, kDefaultsGroup, kSessionMimeType, handler);
-    if (updated != current)
-        WriteFileAtomically(MimeAppsFile(), updated);
+    if (updated != current) WriteFileAtomically(MimeAppsFile(), updated);
     NotifyAssociationsChanged();
 }
 
@@ -164,8 +181,7 @@ void ShellIntegration::NotifyAssociationsChanged() const {
 
 std::string ProgramPathFromArgv0(const char* argv0) {
     std::string arg = argv0 ? argv0 : "";
-    if (arg.empty() || arg[0] == '/')
-        return arg;
+    if (arg.empty() || arg[0] == '/') return arg;
     if (arg.find('/') != std::string::npos) {
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd)) {
@@ -188,8 +204,7 @@ std::string ProgramPathFromArgv0(const char* argv0) {
                 return candidate[0] == '/' ? candidate : ProgramPathFromArgv0(candidate.c_str());
             }
         }
-        if (colon == std::string::npos)
-            break;
+        if (colon == std::string::npos) break;
         start = colon + 1;
     }
     return arg;

@@ -10,8 +10,13 @@
 // - association: the MIME type of *.orv ($XDG_DATA_HOME/mime/packages), the program's desktop
 //   entry ($XDG_DATA_HOME/applications/orvane.desktop, Exec = "<program>" %f) and the default
 //   application for the type in $XDG_CONFIG_HOME/mimeapps.list.
+// Both entries show the program's icon (Icon = orvane), which writing either one installs into
+// the user's hicolor icon theme ($XDG_DATA_HOME/icons/hicolor/scalable/apps/orvane.svg).
 // An entry counts as ours when its command contains the program path, so a moved program reads
 // as not registered. Failures to write are not reported.
+// The icon name of the desktop entries.
+inline constexpr const char* kIconName = "orvane";
+
 class ShellIntegration {
 public:
     ShellIntegration(std::string programPath, XdgDirs dirs)
@@ -29,8 +34,13 @@ public:
     std::string DesktopFile() const;
     std::string MimePackageFile() const;
     std::string MimeAppsFile() const;
+    std::string IconFile() const;
+    // The icon as installed (SVG).
+    static const char* IconSvg();
 
 private:
+    // Writes the icon when it is missing or differs; tells the theme's cache about it.
+    void InstallIcon() const;
     // The desktop caches of types and applications, refreshed when the tools exist.
     void NotifyAssociationsChanged() const;
 

@@ -17,6 +17,7 @@ inline void CheckTrayMenu(const QMenu* menu) {
         {nullptr, 0},
         {"Maximize", 32771},
         {"Minimize", 32774},
+        {"Close All &Notices", 32830},
         {nullptr, 0},
         {"&Application Log...", 32806},
         {"&Report Log...", 32807},

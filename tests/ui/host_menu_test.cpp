@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/HostCommands.h"
 #include "config/Settings.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/main/HostContextMenu.h"
@@ -26,6 +27,37 @@ private slots:
             QCOMPARE(items[ID_DISCONNECT]->isEnabled(), selected > 0);
             for (int id : single) QCOMPARE(items[id]->isEnabled(), selected == 1);
             QVERIFY(!items[ID_TRACE_ROUTE]->isEnabled());  // arrives with the route tracer
+        }
+    }
+
+    void remoteToolsSayWhatTheyRunHere() {
+        HostCommandPrograms programs;
+        programs.SetTemplate(HostCommandKind::EventViewer, "xterm -e ssh #HOSTIP#");
+        std::unique_ptr<QMenu> menu(BuildHostContextMenu(
+            nullptr, 1, [](int) {}, &programs));
+        QVERIFY(menu->toolTipsVisible());
+        auto items = Items(menu.get());
+        const struct {
+            int id;
+            const char* text;
+            const char* tip;
+        } tools[] = {
+            {32795, "Event Viewer...",
+             "Event Viewer: the host's journal in a terminal over SSH\nRuns: xterm -e ssh "
+             "#HOSTIP#"},
+            {32799, "Computer Management...",
+             "Computer Management: the host's web console (port 9090) in the browser\nRuns: "
+             "xdg-open https://#HOSTIP#:9090/system"},
+            {32801, "Services...",
+             "Services: the services page of the host's web console in the browser"},
+            {32800, "Shared Folders...",
+             "Shared Folders: the file sharing page of the host's web console in the browser"},
+            {32794, "Remote Desktop Connect...", "Remote Desktop: an RDP client"},
+        };
+        for (const auto& tool : tools) {
+            QCOMPARE(items[tool.id]->text(), QString(tool.text));
+            QVERIFY2(items[tool.id]->toolTip().startsWith(QString(tool.tip)),
+                     qPrintable(items[tool.id]->toolTip()));
         }
     }
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
@@ -23,6 +24,7 @@
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/main/OrvaneDlg.h"
+#include "ui/notify/ResourceTriggeredDlg.h"
 
 // The main window over a session of this machine and a host of the test sshd.
 class MainWindowTest : public QObject {
@@ -116,6 +118,32 @@ private slots:
         m_session.SetUi(nullptr);
         m_session.Close();
         QVERIFY(CPDH::WaitForAllThreads(std::chrono::seconds(15)));
+    }
+
+    void closeAllNoticesEndsEveryWaitingVisualNotification() {
+        INotificationSink* sink = GetNotificationSink();
+        QVERIFY(sink);
+        QAction* closeAll = m_window->Tray().Action(ID_CLOSE_NOTICES);
+        QVERIFY(closeAll);
+        std::atomic<int> returned{0};
+        std::vector<std::thread> firings;
+        for (int i = 0; i < 3; ++i) {
+            firings.emplace_back([sink, i, &returned] {
+                NotificationEvent event;
+                event.hostName = "host" + std::to_string(i);
+                event.resourceType = "CPU";
+                sink->ShowTriggeredDialog(event);  // returns once its notice is closed
+                ++returned;
+            });
+        }
+        QTRY_COMPARE(CResourceTriggeredDlg::OpenNotices().size(), 3);
+        QCOMPARE(returned.load(), 0);
+
+        m_window->RunCommand(ID_CLOSE_NOTICES);
+        for (std::thread& firing : firings) firing.join();
+        QCOMPARE(returned.load(), 3);
+        QTRY_VERIFY(CResourceTriggeredDlg::OpenNotices().isEmpty());
+        QVERIFY(!closeAll->isEnabled());
     }
 
     void listsEveryHostWithItsStatusUntilDataArrives() {

@@ -1,8 +1,12 @@
-// The "Resource Triggered" dialog: its texts come from the event, it does not block, and only
-// its button or close box closes it.
+// The "Resource Triggered" dialog: its texts come from the event, it does not block, only its
+// button or close box closes it, notices neither take the focus nor hide each other, and they
+// can all be closed at once.
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -108,6 +112,63 @@ private slots:
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(finished.count(), 1);
+    }
+
+    void noticesStackWithoutTakingTheFocusFromTyping() {
+        QWidget editor;
+        auto* line = new QLineEdit(&editor);
+        editor.resize(300, 60);
+        editor.show();
+        editor.activateWindow();
+        line->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("top"));
+
+        const QPoint step = CResourceTriggeredDlg::StackStep();
+        QVERIFY(step.x() >= 24 && step.y() >= 24);
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        QList<QPointer<CResourceTriggeredDlg>> notices;
+        for (int i = 0; i < 3; ++i) {
+            notices.append(CResourceTriggeredDlg::ShowFor(SampleEvent(), nullptr));
+            QVERIFY(QTest::qWaitForWindowExposed(notices.last()));
+            QCoreApplication::processEvents();
+            // The window came up; the typing goes on where it was.
+            QCOMPARE(QApplication::activeWindow(), &editor);
+            QCOMPARE(QApplication::focusWidget(), line);
+            QTest::keyClicks(QApplication::focusWidget(), QString::number(i));
+            QVERIFY(screen.contains(notices.last()->geometry()));
+            if (i > 0) QCOMPARE(notices[i]->pos() - notices[i - 1]->pos(), step);
+        }
+        QCOMPARE(line->text(), QStringLiteral("top012"));
+        QCOMPARE(CResourceTriggeredDlg::OpenNotices().size(), 3);
+
+        const QPoint first = notices[0]->pos();
+
+        // A closed notice leaves its place to the next one, which never covers another.
+        const QPoint second = notices[1]->pos();
+        QVERIFY(notices[1]->close());
+        QCOMPARE(CResourceTriggeredDlg::OpenNotices().size(), 2);
+        QTRY_VERIFY(notices[1].isNull());
+        notices[1] = CResourceTriggeredDlg::ShowFor(SampleEvent(), nullptr);
+        QCOMPARE(notices[1]->pos(), second);
+        QCOMPARE(CResourceTriggeredDlg::OpenNotices().size(), 3);
+
+        // Close all: each one ends as its OK button would end it (the sender waiting on it
+        // goes on).
+        std::vector<std::unique_ptr<QSignalSpy>> finished;
+        for (const auto& notice : notices)
+            finished.push_back(std::make_unique<QSignalSpy>(notice.data(), &QDialog::finished));
+        QCOMPARE(CResourceTriggeredDlg::CloseAll(), 3);
+        for (const auto& spy : finished) QCOMPARE(spy->count(), 1);
+        QVERIFY(CResourceTriggeredDlg::OpenNotices().isEmpty());
+        for (const auto& notice : notices) QTRY_VERIFY(notice.isNull());
+        QCOMPARE(CResourceTriggeredDlg::CloseAll(), 0);
+
+        // The stack starts again at its first place.
+        QPointer<CResourceTriggeredDlg> again =
+            CResourceTriggeredDlg::ShowFor(SampleEvent(), nullptr);
+        QCOMPARE(again->pos(), first);
+        delete again;
     }
 
     void closeBoxClosesIt() {

@@ -1,6 +1,6 @@
 // Host commands: word splitting, tags inside arguments, real starts without a shell (hostile
-// host names stay one argument), start failures with their messages, the credential rule, and
-// the command programs as settings.
+// host names stay one argument), start failures with their messages, programs that fail after
+// they started, the credential rule, and the command programs as settings.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +242,160 @@ TEST(RunHostCommand, FailedStartsGiveTheCommandsMessage) {
     EXPECT_NE(error.find("orvane-no-such-program-here"), std::string::npos) << error;
     EXPECT_EQ(StartDetached({}, error), EINVAL);
     EXPECT_EQ(StartDetached({"/etc/passwd"}, error), EACCES);
+}
+
+// An executable script in dir.
+std::string WriteScript(const std::string& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir + "/" + name;
+    WriteFileText(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+TEST(RunHostCommand, ProgramsThatFailAfterStartingSayWhy) {
+    TempDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+    const HostCommandTags tags{"web1", "10.0.0.5", ""};
+    // As xdg-open does without a browser: exit status 3 and one line on its error output.
+    const std::string opener = WriteScript(dir.Path(), "opener",
+                                           "printf '\\n  %s: no method available for opening %s  "
+                                           "\\nmore\\n' \"${0##*/}\" \"$1\" >&2\nexit 3\n");
+    const std::string silent = WriteScript(dir.Path(), "silent", "exit 1\n");
+    const std::string killed = WriteScript(dir.Path(), "killed", "echo dying >&2; kill -TERM $$\n");
+    const std::string fine = WriteScript(dir.Path(), "fine", "echo all well >&2\n");
+    const std::string lasting = WriteScript(dir.Path(), "lasting", "sleep 2; exit 1\n");
+
+    // The templates come from the settings, as a user would point them at another program.
+    const RegistryStore store(dir / "registry.reg");
+    HostCommandPrograms programs;
+    programs.SetTemplate(HostCommandKind::ComputerManagement,
+                         opener + " https://#HOSTIP#:9090/system");
+    programs.SetTemplate(HostCommandKind::Services, silent + " #HOSTIP#");
+    programs.SetTemplate(HostCommandKind::SharedFolders, killed);
+    programs.SetTemplate(HostCommandKind::EventViewer, fine + " #HOSTIP#");
+    programs.SetTemplate(HostCommandKind::RemoteDesktop, lasting);
+    programs.Save(store);
+    HostCommandPrograms loaded;
+    loaded.Load(store);
+
+    const struct {
+        HostCommandKind kind;
+        std::chrono::milliseconds watchTime;
+        bool ended, failed;
+        std::string failure;  // the message box text; empty when nothing failed
+    } cases[] = {
+        {HostCommandKind::ComputerManagement, kToolWatchTime, true, true,
+         "Failed to open remote computer management for host '10.0.0.5'.\n'" + opener +
+             "' ended with exit status 3: opener: no method available for opening "
+             "https://10.0.0.5:9090/system"},
+        {HostCommandKind::Services, kToolWatchTime, true, true,
+         "Failed to open remote service management for host '10.0.0.5'.\n'" + silent +
+             "' ended with exit status 1."},
+        {HostCommandKind::SharedFolders, kToolWatchTime, true, true,
+         "Failed to open remote shared folder management for host '10.0.0.5'.\n'" + killed +
+             "' ended with signal 15 (Terminated): dying"},
+        {HostCommandKind::EventViewer, kToolWatchTime, true, false, ""},
+        // Still running when the watch ends: its later failure is not reported.
+        {HostCommandKind::RemoteDesktop, std::chrono::milliseconds(300), false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const HostCommandResult result =
+            RunHostCommand(c.kind, loaded.Template(c.kind), tags, c.watchTime);
+        ASSERT_EQ(result.error, 0) << result.detail;
+        ASSERT_TRUE(result.watch);
+        const ToolOutcome outcome = result.watch->Wait();
+        EXPECT_TRUE(result.watch->Done());
+        EXPECT_EQ(outcome.ended, c.ended) << result.commandLine;
+        EXPECT_EQ(outcome.failed, c.failed) << result.commandLine;
+        EXPECT_EQ(HostCommandFailure(result, outcome), c.failure);
+    }
+}
+
+TEST_F(HostCommandsTest, AProgramOutlivingTheWatchKeepsWritingItsErrorOutput) {
+    // A browser started by a URL opener goes on long after the watch, writing warnings.
+    const std::string templ =
+        "sh -c 'sleep 0.4; i=0; while [ $i -lt 2000 ]; do echo warning "
+        "$i >&2; i=$((i+1)); done; echo alive > \"$0\"' " +
+        Quoted(m_fifo);
+    const HostCommandResult result = RunHostCommand(
+        HostCommandKind::Services, templ, {"web1", "10.0.0.5", ""}, std::chrono::milliseconds(100));
+    ASSERT_EQ(result.error, 0) << result.detail;
+    const ToolOutcome outcome = result.watch->Wait();
+    EXPECT_FALSE(outcome.ended);
+    EXPECT_EQ(ReadFifo(m_fifo), "alive\n");
+}
+
+TEST(RunHostCommand, ProgramsThatAreNotInstalledNameTheSettingThatChoosesAnother) {
+    TempDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    ScopedEnv path("PATH", bin);
+    const std::string settings = dir / "config/Orvane/registry.reg";
+    const HostCommandTags tags{"web1", "10.0.0.5", ""};
+
+    // No terminal program on this machine: the default Event Viewer says so.
+    HostCommandResult result =
+        RunHostCommand(HostCommandKind::EventViewer,
+                       HostCommandPrograms::DefaultTemplate(HostCommandKind::EventViewer), tags);
+    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_FALSE(result.watch);
+    EXPECT_EQ(HostCommandFailure(result),
+              "Failed to view remote event log for host '10.0.0.5'.\n"
+              "No terminal program was found ('x-terminal-emulator' is not installed). Install "
+              "it, or choose another program with the setting \"EventViewer\" under "
+              "[Software\\Quenbury\\Orvane\\Settings\\Host Commands] in " +
+                  settings + ".");
+
+    result = RunHostCommand(HostCommandKind::Services, "orvane-no-browser #HOSTIP#", tags);
+    EXPECT_EQ(HostCommandFailure(result),
+              "Failed to open remote service management for host '10.0.0.5'.\n"
+              "'orvane-no-browser' was not found. Install it, or choose another program with "
+              "the setting \"Services\" under [Software\\Quenbury\\Orvane\\Settings\\Host "
+              "Commands] in " +
+                  settings + ".");
+
+    result = RunHostCommand(HostCommandKind::Custom, "<yourprogram> #HOSTIP# <switches>", tags);
+    EXPECT_EQ(HostCommandFailure(result),
+              "Failed to execute custom command '<yourprogram> 10.0.0.5 <switches>'.\n"
+              "'<yourprogram>' was not found. Install it, or choose another program with the "
+              "setting \"CustomHostCmdRun\" under [Software\\Quenbury\\Orvane\\Settings\\"
+              "Advanced] in " +
+                  settings + ".");
+
+    result = RunHostCommand(HostCommandKind::Custom, "prog '#HOSTIP#", tags);
+    EXPECT_EQ(HostCommandFailure(result),
+              "Failed to execute custom command 'prog '10.0.0.5'.\nThe command line cannot be "
+              "used: unbalanced single quote at position 6. Change it in the setting "
+              "\"CustomHostCmdRun\" under [Software\\Quenbury\\Orvane\\Settings\\Advanced] "
+              "in " +
+                  settings + ".");
+
+    result = RunHostCommand(HostCommandKind::RemoteDesktop, "/etc/passwd", tags);
+    EXPECT_EQ(HostCommandFailure(result),
+              "Failed to execute '/etc/passwd' for remote desktop connection.\n'/etc/passwd' "
+              "could not be started: Permission denied.");
+}
+
+TEST(HostCommandPrograms, EventViewerRunsInTheFirstTerminalProgramFound) {
+    TempDir dir;
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    ScopedEnv path("PATH", bin);
+    const struct {
+        const char* program;
+        const char* templ;
+    } terminals[] = {
+        {"xterm", "xterm -e ssh -- #USER@HOSTIP# journalctl -f"},
+        {"konsole", "konsole -e ssh -- #USER@HOSTIP# journalctl -f"},
+        {"gnome-terminal", "gnome-terminal -- ssh -- #USER@HOSTIP# journalctl -f"},
+        {"x-terminal-emulator", "x-terminal-emulator -e ssh -- #USER@HOSTIP# journalctl -f"},
+    };
+    // Each one installed takes precedence over those installed before it.
+    for (const auto& t : terminals) {
+        WriteScript(bin, t.program, "exit 0\n");
+        EXPECT_EQ(HostCommandPrograms::DefaultTemplate(HostCommandKind::EventViewer), t.templ);
+    }
 }
 
 TEST(HostCommandTable, MenuOrderNumbersAndTexts) {

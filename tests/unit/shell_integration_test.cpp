@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,54 @@ TEST_F(ShellIntegrationTest, AssociationSetsTheDefaultAndOffKeepsTypeAndEntry) {
     EXPECT_TRUE(std::filesystem::exists(shell.DesktopFile()));
     EXPECT_NE(ReadFileText(shell.MimeAppsFile()).find("text/plain=editor.desktop"),
               std::string::npos);
+}
+
+TEST_F(ShellIntegrationTest, EntriesShowTheProgramsIconInstalledInTheUsersTheme) {
+    const std::string icon = m_dir / "data/icons/hicolor/scalable/apps/orvane.svg";
+    const std::string svg = ShellIntegration::IconSvg();
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u) << svg.substr(0, 40);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+
+    for (bool autostart : {true, false}) {
+        TempDir dir;
+        XdgDirs dirs;
+        dirs.configHome = dir / "config";
+        dirs.dataHome = dir / "data";
+        const ShellIntegration shell(m_program, dirs);
+        std::string entryFile;
+        if (autostart) {
+            shell.SetAutostart(true);
+            entryFile = shell.AutostartFile();
+        } else {
+            shell.SetFileTypeRegistration(".orv", true);
+            entryFile = shell.DesktopFile();
+        }
+        EXPECT_EQ(DesktopEntryValue(ReadFileText(entryFile), "Desktop Entry", "Icon"), "orvane")
+            << entryFile;
+        EXPECT_EQ(shell.IconFile(), dir / "data/icons/hicolor/scalable/apps/orvane.svg");
+        EXPECT_EQ(ReadFileText(shell.IconFile()), svg) << entryFile;
+    }
+
+    // A damaged or older icon is replaced.
+    ShellIntegration shell = Shell(m_program);
+    WriteFileText(icon, "<svg/>");
+    shell.SetAutostart(true);
+    EXPECT_EQ(ReadFileText(icon), svg);
+}
+
+TEST_F(ShellIntegrationTest, EntriesPassTheDesktopEntryValidator) {
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    ShellIntegration shell = Shell(m_program);
+    shell.SetAutostart(true);
+    shell.SetFileTypeRegistration(".orv", true);
+    for (const std::string& entry : {shell.AutostartFile(), shell.DesktopFile()}) {
+        const std::string report = m_dir / "report.txt";
+        const std::string command = "desktop-file-validate '" + entry + "' >'" + report + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileText(report);
+        // Hints too: an entry listed twice in the menus is a fault a user sees.
+        EXPECT_EQ(ReadFileText(report), "") << entry;
+    }
 }
 
 TEST_F(ShellIntegrationTest, AssociationFindsTheEntryInTheSystemFolders) {

@@ -4,8 +4,18 @@
 #include "config/Settings.h"
 #include "ui/framework/CommandIds.h"
 
-QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts,
-                            const std::function<void(int)>& run) {
+namespace {
+
+QString ToolTip(const HostCommandInfo& command, const std::string& templ) {
+    QString tip = QString::fromUtf8(command.description);
+    if (!templ.empty()) tip += QStringLiteral("\nRuns: ") + QString::fromStdString(templ);
+    return tip;
+}
+
+}  // namespace
+
+QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts, const std::function<void(int)>& run,
+                            const HostCommandPrograms* programs) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
@@ -23,7 +33,8 @@ QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts,
     menu->addSeparator();
     for (const HostCommandInfo& command : HostCommandTable()) {
         if (command.kind == HostCommandKind::Custom) continue;
-        add(command.menuText, command.commandId, one);
+        add(command.menuText, command.commandId, one)
+            ->setToolTip(ToolTip(command, programs ? programs->Template(command.kind) : ""));
         if (command.kind == HostCommandKind::RemoteDesktop ||
             command.kind == HostCommandKind::Services) {
             menu->addSeparator();
@@ -34,7 +45,8 @@ QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts,
     if (AppSettings().m_bCustomHostCmd) {
         const HostCommandInfo& custom = HostCommandFor(HostCommandKind::Custom);
         menu->addSeparator();
-        add(QString::fromStdString(AppSettings().GetCustomHostCmdName()), custom.commandId, one);
+        add(QString::fromStdString(AppSettings().GetCustomHostCmdName()), custom.commandId, one)
+            ->setToolTip(ToolTip(custom, AppSettings().GetCustomHostCmdRun()));
     }
     return menu;
 }

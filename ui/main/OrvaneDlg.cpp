@@ -250,6 +250,10 @@ void COrvaneDlg::RunCommand(int commandId) {
         case ID_MAXIMIZE:
             Maximize();
             break;
+        case ID_CLOSE_NOTICES:
+            CResourceTriggeredDlg::CloseAll();
+            UpdateTrayItems();
+            break;
         case ID_CONNECT:
         case ID_DISCONNECT:
             for (int row : m_pHostList->SelectedRows()) {
@@ -329,6 +333,8 @@ void COrvaneDlg::UpdateTrayItems() {
     bool shown = isVisible() && !isMinimized();
     if (QAction* maximize = m_tray.Action(ID_MAXIMIZE)) maximize->setEnabled(!isVisible());
     if (QAction* minimize = m_tray.Action(ID_MINIMIZE)) minimize->setEnabled(shown);
+    if (QAction* close = m_tray.Action(ID_CLOSE_NOTICES))
+        close->setEnabled(!CResourceTriggeredDlg::OpenNotices().isEmpty());
 }
 
 void COrvaneDlg::Exit() {
@@ -405,7 +411,8 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
 
 void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
     int selected = static_cast<int>(m_pHostList->SelectedRows().size());
-    QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); });
+    QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); },
+                                       &m_commandPrograms);
     menu->popup(globalPos);
 }
 
@@ -433,8 +440,7 @@ void COrvaneDlg::RunHostTool(const HostCommandInfo& command) {
     std::string templ = command.kind == HostCommandKind::Custom
                             ? AppSettings().GetCustomHostCmdRun()
                             : m_commandPrograms.Template(command.kind);
-    HostCommandResult result = RunHostCommand(command.kind, templ, HostCommandTags::ForHost(*host));
-    if (result.error != 0) QMessageBox::warning(this, kProductName, Text(result.message));
+    m_toolRunner.Run(command.kind, templ, HostCommandTags::ForHost(*host));
 }
 
 // ---- host list ----

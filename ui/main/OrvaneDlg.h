@@ -8,6 +8,7 @@
 
 #include "app/HostCommands.h"
 #include "ui/framework/MyDialog.h"
+#include "ui/main/HostToolRunner.h"
 #include "ui/main/MainWindowSink.h"
 #include "ui/main/SessionDialogs.h"
 #include "ui/tray/SystemTray.h"
@@ -128,6 +129,7 @@ private:
     DatabaseLogs* m_pLogs;
     SessionDialogs m_sessionUi;
     HostCommandPrograms m_commandPrograms;
+    CHostToolRunner m_toolRunner{this};
     MainWindowSink m_sink;
     CSystemTray m_tray;
 

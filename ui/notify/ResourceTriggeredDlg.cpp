@@ -1,16 +1,23 @@
 #include "ui/notify/ResourceTriggeredDlg.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "ui/icons/Icons.h"
+#include "ui/notify/QuietShow.h"
 
 namespace {
 
@@ -40,6 +47,12 @@ protected:
 private:
     QSvgRenderer m_renderer;
 };
+
+// The notices shown by ShowFor and still open, oldest first.
+std::vector<CResourceTriggeredDlg*>& OpenList() {
+    static std::vector<CResourceTriggeredDlg*> open;
+    return open;
+}
 
 QString Pair(const std::string& a, const std::string& b) {
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(a), QString::fromStdString(b));
@@ -117,15 +130,78 @@ CResourceTriggeredDlg::CResourceTriggeredDlg(const NotificationEvent& event, QWi
     resize(kMinimumWidth, heightForWidth(kMinimumWidth));
 }
 
+CResourceTriggeredDlg::~CResourceTriggeredDlg() {
+    LeaveStack();
+}
+
+void CResourceTriggeredDlg::done(int result) {
+    // Closed now, deleted later: no longer one of the open notices.
+    LeaveStack();
+    QDialog::done(result);
+}
+
+void CResourceTriggeredDlg::LeaveStack() {
+    auto& open = OpenList();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
 CResourceTriggeredDlg* CResourceTriggeredDlg::ShowFor(const NotificationEvent& event,
                                                       QWidget* parent) {
     auto* dialog = new CResourceTriggeredDlg(event, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    dialog->PlaceInStack(parent);
+    OpenList().push_back(dialog);
+    // The user may be typing in another window when a rule fires.
+    ShowWithoutActivating(dialog);
     return dialog;
+}
+
+QList<CResourceTriggeredDlg*> CResourceTriggeredDlg::OpenNotices() {
+    return QList<CResourceTriggeredDlg*>(OpenList().begin(), OpenList().end());
+}
+
+int CResourceTriggeredDlg::CloseAll() {
+    // Closing one changes the list: work on a copy, guarded against deletion meanwhile.
+    QList<QPointer<CResourceTriggeredDlg>> notices;
+    for (CResourceTriggeredDlg* notice : OpenList()) notices.append(notice);
+    for (const auto& notice : notices) {
+        if (notice) notice->accept();
+    }
+    return int(notices.size());
+}
+
+QPoint CResourceTriggeredDlg::StackStep() {
+    // The title bar as the window manager draws it on a notice shown already, else the style's.
+    int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (const CResourceTriggeredDlg* notice : OpenList()) {
+        if (notice->isVisible())
+            titleBar = std::max(titleBar, notice->geometry().top() - notice->frameGeometry().top());
+    }
+    const int step = std::max(30, titleBar + 8);
+    return {step, step};
+}
+
+void CResourceTriggeredDlg::PlaceInStack(QWidget* parent) {
+    std::vector<int> taken;
+    for (const CResourceTriggeredDlg* notice : OpenList()) taken.push_back(notice->m_nStackSlot);
+    int slot = 0;
+    while (std::find(taken.begin(), taken.end(), slot) != taken.end()) ++slot;
+    m_nStackSlot = slot;
+
+    QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QPoint step = StackStep();
+    // The first notice a little above and left of the centre, so that a stack of a few stays
+    // around the middle of the screen; places beyond the screen's edge start over at the top.
+    QPoint origin = area.center() - QPoint(width() / 2 + 60, height() / 2 + 60);
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - width())));
+    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    const int fitX = std::max(0, (area.right() - width() - origin.x()) / step.x());
+    const int fitY = std::max(0, (area.bottom() - height() - origin.y()) / step.y());
+    const int places = std::min(fitX, fitY) + 1;
+    move(origin + (slot % places) * step);
 }
 
 QString CResourceTriggeredDlg::Text(int controlId) const {

@@ -25,6 +25,7 @@ constexpr MenuItem kMenu130[] = {
     {0, nullptr},
     {ID_MAXIMIZE, "Maximize"},
     {ID_MINIMIZE, "Minimize"},
+    {ID_CLOSE_NOTICES, "Close All &Notices"},
     {0, nullptr},
     {ID_APPLICATION_LOG, "&Application Log..."},
     {ID_REPORT_LOG, "&Report Log..."},

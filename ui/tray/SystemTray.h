@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+// The tray menu's command that closes every open "Resource Triggered" notice.
+inline constexpr int ID_CLOSE_NOTICES = 32830;
+
 class QAction;
 class QMenu;
 class QWidget;
