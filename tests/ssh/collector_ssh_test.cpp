@@ -152,6 +152,7 @@ TEST_F(SshCollector, Ipv6AddressesWithAndWithoutBrackets) {
 }
 
 TEST_F(SshCollector, OutOfDescriptorsIsSaidWithTheLimit) {
+    if (kSanitizerRuntime) GTEST_SKIP() << "needs descriptors the sanitizer runtime takes";
     CHostValues* host = NewHost(m_sshd.HostPort(m_sshd.port), true, m_sshd.password);
     long limit = 0;
     {

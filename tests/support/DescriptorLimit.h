@@ -8,6 +8,15 @@
 #include <set>
 #include <vector>
 
+// The sanitizers' runtimes need descriptors of their own (the vptr check probes memory through
+// a pipe), so with every descriptor taken they report faults that are not there: tests that
+// start threads with no descriptor left run in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerRuntime = true;
+#else
+inline constexpr bool kSanitizerRuntime = false;
+#endif
+
 // Lowers this process's soft descriptor limit so that `headroom` descriptors are left, and
 // with `fill` takes every one of them, for the life of the object.
 class DescriptorLimit {

@@ -210,6 +210,7 @@ TEST_F(LocalCollector, PortsOutsideTheRangeAreRefusedNamingThePort) {
 }
 
 TEST_F(LocalCollector, OutOfDescriptorsIsSaidWithTheLimit) {
+    if (kSanitizerRuntime) GTEST_SKIP() << "needs descriptors the sanitizer runtime takes";
     CHostValues* host = NewHost("localhost");
     long limit = 0;
     {
