@@ -342,18 +342,7 @@ private slots:
     void theStartArgumentOpensASessionFileAndIgnoresOtherSwitches() {
         QTemporaryDir dir;
         QString path = dir.filePath("local.orv");
-        CSession file;
-        struct SaveTo : ISessionUi {
-            QString path;
-            std::optional<std::string> AskOpenPath() override { return {}; }
-            std::optional<std::string> AskSavePath() override { return path.toStdString(); }
-            Answer AskSaveChanges() override { return Answer::No; }
-            void ShowError(const std::string&) override {}
-        } ui;
-        ui.path = path;
-        file.SetUi(&ui);
-        file.AddHost("localhost", "", "", false, false);
-        QCOMPARE(file.Save(), 0);
+        QVERIFY(WriteSessionFile(path, "localhost"));
 
         m_window->HandleCommandLine("/x");
         QCOMPARE(m_session.GetHostCount(), 0);
