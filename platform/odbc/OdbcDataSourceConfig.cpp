@@ -231,6 +231,9 @@ OdbcResult WriteUserDataSource(const UserDataSourceSpec& spec, const std::string
         return OdbcResult::Failure("no secret service keeps the password");
     }
 
+    // A renamed source or a changed user leaves no password behind under the old key.
+    std::string oldUser = oldName.empty() ? std::string() : DataSourceUser(oldName, {});
+
     std::vector<std::pair<const char*, std::string>> entries;
     if (!spec.description.empty()) entries.emplace_back("Description", spec.description);
     if (sqlite) {
@@ -257,6 +260,9 @@ OdbcResult WriteUserDataSource(const UserDataSourceSpec& spec, const std::string
             }
         }
         if (renamed) SQLRemoveDSNFromIni(oldName.c_str());
+    }
+    if (store && !oldName.empty() && (renamed || sqlite || oldUser != spec.user)) {
+        store->Remove(DataSourceSecretHost(oldName), oldUser);
     }
     if (store && !sqlite) {
         std::string host = DataSourceSecretHost(spec.name);
