@@ -139,6 +139,13 @@ TEST_F(OdbcDataSourceConfigTest, PostgresPasswordIsKeptInTheStoreAndUsedToConnec
     EXPECT_NE(opened.error.find("no_such_database"), std::string::npos) << opened.error;
     EXPECT_EQ(opened.error.find(server->password), std::string::npos) << opened.error;
 
+    // Renamed: the password moves with it, none stays under the old name.
+    const std::string oldName = spec.name;
+    spec.name = "dsn_test_pg2";
+    ASSERT_TRUE(WriteUserDataSource(spec, server->password, store.get(), oldName).ok);
+    EXPECT_FALSE(OpenSecretService()->Lookup(DataSourceSecretHost(oldName), spec.user));
+    EXPECT_TRUE(OpenSecretService()->Lookup(DataSourceSecretHost(spec.name), spec.user));
+
     ASSERT_TRUE(RemoveUserDataSource(spec.name, store.get()).ok);
     EXPECT_FALSE(OpenSecretService()->Lookup(DataSourceSecretHost(spec.name), spec.user));
     EXPECT_EQ(Find(Sources(), spec.name), nullptr);

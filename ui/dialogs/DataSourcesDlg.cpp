@@ -90,7 +90,6 @@ CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    resize(420, sizeHint().height());
 
     connect(buttons, &QDialogButtonBox::accepted, this, &CDataSourceEditDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -99,6 +98,7 @@ CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std
     connect(m_pBrowse, &QPushButton::clicked, this, &CDataSourceEditDlg::OnBrowse);
     OnDatabaseChosen();
     InitDialog();
+    resize(420, sizeHint().height());
 }
 
 DataSourceDatabase CDataSourceEditDlg::Database() const {
