@@ -64,7 +64,8 @@ private:
     void WriteUserFile() {
         std::ofstream(*m_dir / "odbc.ini")
             << "[alpha]\nDescription=first\nDriver=SQLite3\nDatabase=" << (*m_dir / "alpha.db")
-            << "\n\n[Orvane]\nDriver=SQLite3\nDatabase=" << (*m_dir / "orvane.db") << "\n";
+            << "\n\n[Orvane]\nDriver=SQLite3\nDatabase=" << (*m_dir / "orvane.db")
+            << "\n\n[beta]\nDriver=SQLite3b\nDatabase=" << (*m_dir / "beta.db") << "\n";
     }
 
 private slots:
@@ -74,7 +75,8 @@ private slots:
             FindDatabaseDriver(DataSourceDatabase::SQLite, {}, OdbcDriverFolders());
         QVERIFY2(!library.empty(), "the SQLite ODBC driver is not installed");
         std::filesystem::create_directories(*m_dir / "sys");
-        std::ofstream(*m_dir / "sys/odbcinst.ini") << "[SQLite3]\nDriver=" << library << "\n";
+        std::ofstream(*m_dir / "sys/odbcinst.ini")
+            << "[SQLite3]\nDriver=" << library << "\n\n[SQLite3b]\nDriver=" << library << "\n";
         std::ofstream(*m_dir / "sys/odbc.ini")
             << "[sys_one]\nDescription=system\nDriver=SQLite3\nDatabase=" << (*m_dir / "s.db")
             << "\n";
@@ -88,7 +90,7 @@ private slots:
     void listsSourcesAndKeepsSystemOnesReadOnly() {
         ScriptedDataSourcesDlg dialog(nullptr, nullptr);
         CMyListCtrl& list = *dialog.List();
-        QCOMPARE(list.RowCount(), 3);
+        QCOMPARE(list.RowCount(), 4);
         int system = RowOf(list, "sys_one");
         QVERIFY(system >= 0);
         QCOMPARE(list.ItemText(system, CDataSourcesDlg::kKindColumn), QString("System"));
@@ -129,7 +131,7 @@ private slots:
         dialog.OnAdd();
         QCOMPARE(dialog.editErrors.size(), 1);
         QVERIFY2(dialog.editErrors[0].contains("';'"), qPrintable(dialog.editErrors[0]));
-        QCOMPARE(dialog.List()->RowCount(), 3);
+        QCOMPARE(dialog.List()->RowCount(), 4);
         QCOMPARE(changed.count(), 0);
 
         name = "added one";
@@ -143,6 +145,23 @@ private slots:
         QCOMPARE(changed.count(), 1);
         dialog.OnTest();
         QVERIFY2(dialog.messages.back().contains("SQLite"), qPrintable(dialog.messages.back()));
+    }
+
+    void editKeepsTheDriverItNames() {
+        ScriptedDataSourcesDlg dialog(nullptr, nullptr);
+        dialog.fill = [](CDataSourceEditDlg& edit) {
+            QCOMPARE(edit.DatabaseCombo()->currentText(), QString("SQLite"));
+            edit.FileEdit()->setText(edit.FileEdit()->text() + ".moved");
+        };
+        QVERIFY(dialog.SelectSource("beta", OdbcDataSourceKind::User));
+        dialog.OnEdit();
+        QVERIFY2(dialog.messages.isEmpty(), qPrintable(dialog.messages.join('\n')));
+        int row = RowOf(*dialog.List(), "beta");
+        QVERIFY(row >= 0);
+        QCOMPARE(dialog.List()->ItemText(row, CDataSourcesDlg::kDriverColumn), QString("SQLite3b"));
+        UserDataSourceSpec spec;
+        QVERIFY(ReadUserDataSource("beta", spec).ok);
+        QCOMPARE(spec.file, *m_dir / "beta.db.moved");
     }
 
     void removesOnlySourcesNoLogUses() {

@@ -43,7 +43,11 @@ CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std
                                        const std::string& oldName,
                                        std::vector<DataSourceDatabase> databases,
                                        ISecretStore* store, QWidget* parent)
-    : CMyDialog(parent), m_oldName(oldName), m_databases(std::move(databases)), m_pStore(store) {
+    : CMyDialog(parent),
+      m_original(spec),
+      m_oldName(oldName),
+      m_databases(std::move(databases)),
+      m_pStore(store) {
     setWindowTitle(oldName.empty() ? "Add Data Source" : "Edit Data Source");
     auto* form = new QFormLayout;
     m_pName = new QLineEdit(Q(spec.name), this);
@@ -138,6 +142,8 @@ void CDataSourceEditDlg::accept() {
     UserDataSourceSpec spec;
     spec.name = m_pName->text().toStdString();
     spec.database = Database();
+    // The driver it names stays while the type does; another type takes the installed one.
+    spec.driver = spec.database == m_original.database ? m_original.driver : std::string();
     spec.description = m_pDescription->text().toStdString();
     spec.file = m_pFile->text().trimmed().toStdString();
     spec.server = m_pServer->text().trimmed().toStdString();
@@ -306,9 +312,7 @@ void CDataSourcesDlg::OnEdit() {
         ShowMessage("This data source cannot be edited here: " + Q(read.error));
         return;
     }
-    // Keep the driver it names; the type chooses another only when changed.
     std::string name = source->name;
-    spec.driver.clear();
     Edit(spec, name);
 }
 

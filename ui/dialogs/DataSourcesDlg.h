@@ -52,6 +52,7 @@ private:
     void OnBrowse();
     DataSourceDatabase Database() const;
 
+    UserDataSourceSpec m_original;
     std::string m_oldName;
     std::vector<DataSourceDatabase> m_databases;
     ISecretStore* m_pStore;
