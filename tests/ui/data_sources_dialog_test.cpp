@@ -60,23 +60,22 @@ class DataSourcesDialogTest : public QObject {
 
 private:
     std::unique_ptr<TempDir> m_dir;
+    std::string m_library;  // the SQLite driver's file, which "beta" names instead of "SQLite3"
 
     void WriteUserFile() {
         std::ofstream(*m_dir / "odbc.ini")
             << "[alpha]\nDescription=first\nDriver=SQLite3\nDatabase=" << (*m_dir / "alpha.db")
             << "\n\n[Orvane]\nDriver=SQLite3\nDatabase=" << (*m_dir / "orvane.db")
-            << "\n\n[beta]\nDriver=SQLite3b\nDatabase=" << (*m_dir / "beta.db") << "\n";
+            << "\n\n[beta]\nDriver=" << m_library << "\nDatabase=" << (*m_dir / "beta.db") << "\n";
     }
 
 private slots:
     void initTestCase() {
         m_dir = std::make_unique<TempDir>();
-        std::string library =
-            FindDatabaseDriver(DataSourceDatabase::SQLite, {}, OdbcDriverFolders());
-        QVERIFY2(!library.empty(), "the SQLite ODBC driver is not installed");
+        m_library = FindDatabaseDriver(DataSourceDatabase::SQLite, {}, OdbcDriverFolders());
+        QVERIFY2(!m_library.empty(), "the SQLite ODBC driver is not installed");
         std::filesystem::create_directories(*m_dir / "sys");
-        std::ofstream(*m_dir / "sys/odbcinst.ini")
-            << "[SQLite3]\nDriver=" << library << "\n\n[SQLite3b]\nDriver=" << library << "\n";
+        std::ofstream(*m_dir / "sys/odbcinst.ini") << "[SQLite3]\nDriver=" << m_library << "\n";
         std::ofstream(*m_dir / "sys/odbc.ini")
             << "[sys_one]\nDescription=system\nDriver=SQLite3\nDatabase=" << (*m_dir / "s.db")
             << "\n";
@@ -156,12 +155,10 @@ private slots:
         QVERIFY(dialog.SelectSource("beta", OdbcDataSourceKind::User));
         dialog.OnEdit();
         QVERIFY2(dialog.messages.isEmpty(), qPrintable(dialog.messages.join('\n')));
-        int row = RowOf(*dialog.List(), "beta");
-        QVERIFY(row >= 0);
-        QCOMPARE(dialog.List()->ItemText(row, CDataSourcesDlg::kDriverColumn), QString("SQLite3b"));
         UserDataSourceSpec spec;
         QVERIFY(ReadUserDataSource("beta", spec).ok);
         QCOMPARE(spec.file, *m_dir / "beta.db.moved");
+        QCOMPARE(spec.driver, m_library);
     }
 
     void removesOnlySourcesNoLogUses() {
