@@ -101,8 +101,8 @@ CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std
             &CDataSourceEditDlg::OnDatabaseChosen);
     connect(m_pBrowse, &QPushButton::clicked, this, &CDataSourceEditDlg::OnBrowse);
     OnDatabaseChosen();
-    InitDialog();
     resize(420, sizeHint().height());
+    InitDialog();
 }
 
 DataSourceDatabase CDataSourceEditDlg::Database() const {
