@@ -23,6 +23,7 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "engine/ProcessColumns.h"
+#include "platform/odbc/OdbcDataSourceConfig.h"
 #include "platform/secrets/SecretStore.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
@@ -375,6 +376,8 @@ int RunHeadless(const std::vector<std::string>& args) {
     // Before any host exists: every host's log hands its events to the application log.
     static HeadlessErrors errors;
     SetShowErrorSink(&errors);
+    // Data source passwords for the log connections, on a service connection of their own.
+    SetDataSourcePasswordStore(OpenSecretService());
     static DatabaseLogs logs;
     logs.Start(session);
     static std::unique_ptr<ISecretStore> secrets = OpenSecretService();

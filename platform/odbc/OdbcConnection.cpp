@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/odbc/OdbcDataSourceConfig.h"
 #include "platform/odbc/OdbcDataSources.h"
 #include "platform/odbc/OdbcStatement.h"
 
@@ -121,10 +122,12 @@ OdbcConnection::~OdbcConnection() {
     if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
 }
 
-OdbcResult OdbcConnection::Open(const std::string& connectionString,
+OdbcResult OdbcConnection::Open(const std::string& givenConnectionString,
                                 std::chrono::seconds loginTimeout) {
     Close();
     m_lastError.clear();
+    // A data source's password lives in the secret store, never in odbc.ini.
+    const std::string connectionString = WithStoredPassword(givenConnectionString);
     m_secrets = ConnectionStringSecrets(connectionString);
     // A password kept in the data source's entry is just as secret as one in the string.
     for (const auto& [key, value] : ParseConnectionString(connectionString)) {

@@ -10,37 +10,21 @@
 #include <filesystem>
 #include <mutex>
 
-namespace {
+#include "platform/odbc/OdbcIni.h"
 
-// unixODBC keeps the choice between user and system files in one process-wide setting.
-std::mutex& IniMutex() {
+std::mutex& OdbcIniMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-// Points unixODBC's profile calls at one kind of file until the scope ends; hold IniMutex.
-class ConfigModeScope {
-public:
-    explicit ConfigModeScope(UWORD mode) {
-        if (!SQLGetConfigMode(&m_old)) m_old = ODBC_BOTH_DSN;
-        SQLSetConfigMode(mode);
-    }
-    ~ConfigModeScope() { SQLSetConfigMode(m_old); }
-    ConfigModeScope(const ConfigModeScope&) = delete;
-    ConfigModeScope& operator=(const ConfigModeScope&) = delete;
-
-private:
-    UWORD m_old = ODBC_BOTH_DSN;
-};
-
-std::string ProfileString(const std::string& section, const char* key) {
+std::string OdbcProfileString(const std::string& section, const char* key) {
     char value[1024] = {};
     int length =
         SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, "ODBC.INI");
     return length > 0 ? std::string(value) : std::string();
 }
 
-OdbcResult InstallerFailure(const std::string& what) {
+OdbcResult OdbcInstallerFailure(const std::string& what) {
     std::string text = what;
     for (WORD record = 1; record <= 8; ++record) {
         DWORD code = 0;
@@ -53,6 +37,8 @@ OdbcResult InstallerFailure(const std::string& what) {
     }
     return OdbcResult::Failure(text);
 }
+
+namespace {
 
 // An environment handle for the listing calls, released with the object.
 class Environment {
@@ -87,7 +73,7 @@ OdbcResult ListDataSources(std::vector<OdbcDataSource>& sources) {
     Environment env;
     if (!env.Handle())
         return OdbcResult::Failure("the ODBC driver manager could not be initialised");
-    std::lock_guard<std::mutex> lock(IniMutex());
+    std::lock_guard<std::mutex> lock(OdbcIniMutex());
     for (auto kind : {OdbcDataSourceKind::User, OdbcDataSourceKind::System}) {
         bool user = kind == OdbcDataSourceKind::User;
         std::size_t first = sources.size();
@@ -110,7 +96,7 @@ OdbcResult ListDataSources(std::vector<OdbcDataSource>& sources) {
         // A user entry of the same name hides the system one, so read each kind's own file.
         ConfigModeScope mode(user ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
         for (std::size_t i = first; i < sources.size(); ++i) {
-            sources[i].description = ProfileString(sources[i].name, "Description");
+            sources[i].description = OdbcProfileString(sources[i].name, "Description");
         }
     }
     return {};
@@ -121,7 +107,7 @@ OdbcResult ListDrivers(std::vector<OdbcDriver>& drivers) {
     Environment env;
     if (!env.Handle())
         return OdbcResult::Failure("the ODBC driver manager could not be initialised");
-    std::lock_guard<std::mutex> lock(IniMutex());
+    std::lock_guard<std::mutex> lock(OdbcIniMutex());
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
         SQLCHAR name[256] = {};
@@ -148,9 +134,9 @@ OdbcResult ListDrivers(std::vector<OdbcDriver>& drivers) {
 }
 
 std::string DataSourceSetting(const std::string& dataSource, const std::string& key) {
-    std::lock_guard<std::mutex> lock(IniMutex());
+    std::lock_guard<std::mutex> lock(OdbcIniMutex());
     ConfigModeScope mode(ODBC_BOTH_DSN);
-    return ProfileString(dataSource, key.c_str());
+    return OdbcProfileString(dataSource, key.c_str());
 }
 
 std::vector<std::string> OdbcDriverFolders() {
@@ -210,10 +196,10 @@ OdbcResult EnsureDefaultSqliteDataSource(const std::string& databasePath, const 
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) return OdbcResult::Failure("cannot create " + folder.string() + ": " + ec.message());
 
-    std::lock_guard<std::mutex> lock(IniMutex());
+    std::lock_guard<std::mutex> lock(OdbcIniMutex());
     ConfigModeScope mode(ODBC_USER_DSN);
     if (!SQLWriteDSNToIni(name.c_str(), driver.c_str())) {
-        return InstallerFailure("cannot register the data source " + name);
+        return OdbcInstallerFailure("cannot register the data source " + name);
     }
     // Write-ahead journal and normal sync: readers do not block the writer, and a commit does
     // not wait for the disk twice.
@@ -225,7 +211,7 @@ OdbcResult EnsureDefaultSqliteDataSource(const std::string& databasePath, const 
     };
     for (const auto& [key, value] : entries) {
         if (!SQLWritePrivateProfileString(name.c_str(), key, value.c_str(), "ODBC.INI")) {
-            return InstallerFailure("cannot write " + std::string(key) + " of " + name);
+            return OdbcInstallerFailure("cannot write " + std::string(key) + " of " + name);
         }
     }
     if (created) *created = true;

@@ -9,6 +9,7 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "logging/ActivityLog.h"
+#include "platform/odbc/OdbcDataSourceConfig.h"
 #include "platform/secrets/SecretStore.h"
 #include "rules/Notification.h"
 #include "rules/RuleList.h"
@@ -68,6 +69,8 @@ int RunDesktop(int argc, char** argv) {
     SetRuleLookup(&session);
     static std::unique_ptr<ISecretStore> secrets = OpenSecretService();
     session.SetSecretStore(secrets.get());
+    // Data source passwords for the log connections, on a service connection of their own.
+    SetDataSourcePasswordStore(OpenSecretService());
     static DatabaseLogs logs;
     logs.Start(session);
 
