@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -317,22 +316,15 @@ namespace {
 
 constexpr std::size_t kMaxErrorLine = 300;
 
-// The first line with text in what the program wrote so far; whether it is complete.
-std::string FirstLine(const std::string& output, bool& complete) {
+// The first line with text in what the program wrote, trimmed and cut to a readable length.
+std::string FirstLine(const std::string& output) {
     std::size_t begin = 0;
-    complete = false;
     while (begin < output.size()) {
-        std::size_t end = output.find('\n', begin);
-        const bool whole = end != std::string::npos;
-        if (!whole) end = output.size();
-        std::string line = output.substr(begin, end - begin);
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-            line.pop_back();
-        std::size_t lead = 0;
-        while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
-        line.erase(0, lead);
-        if (!line.empty() || !whole) {
-            complete = whole;
+        std::size_t end = std::min(output.find('\n', begin), output.size());
+        std::size_t first = output.find_first_not_of(" \t\r\f\v", begin);
+        if (first != std::string::npos && first < end) {
+            std::size_t last = output.find_last_not_of(" \t\r\f\v", end - 1);
+            std::string line = output.substr(first, last + 1 - first);
             if (line.size() > kMaxErrorLine) line = line.substr(0, kMaxErrorLine) + "...";
             return line;
         }
@@ -391,8 +383,7 @@ void WatchTool(pid_t pid, int errorFd, std::shared_ptr<ToolWatch> watch,
                 outcome.signal = WTERMSIG(status);
                 outcome.failed = true;
             }
-            bool complete = false;
-            outcome.firstErrorLine = FirstLine(start, complete);
+            outcome.firstErrorLine = FirstLine(start);
         }
         watch->Finish(std::move(outcome));
     }
@@ -533,8 +524,7 @@ std::string ToolFailureReason(const std::vector<std::string>& argv, const ToolOu
 std::string HostCommandFailure(const HostCommandResult& result, const ToolOutcome& outcome) {
     if (result.error != 0) return result.message + "\n" + result.reason;
     if (!outcome.failed) return {};
-    std::string message = result.message;
-    return message + "\n" + ToolFailureReason(result.argv, outcome);
+    return result.message + "\n" + ToolFailureReason(result.argv, outcome);
 }
 
 HostCommandResult RunHostCommand(HostCommandKind kind, const std::string& templ,

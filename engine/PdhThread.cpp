@@ -411,9 +411,7 @@ int CPDH::SetupAddress() {
             if (error == EAI_SYSTEM && IsDescriptorShortage(systemError)) {
                 return fail(-2, DescriptorShortageText(systemError));
             }
-            return fail(
-                -1, lookup + ": " +
-                        (error == EAI_SYSTEM ? std::strerror(systemError) : ::gai_strerror(error)));
+            return fail(-1, lookup + ": " + LookupErrorText(error, systemError));
         } else {
             char text[INET_ADDRSTRLEN];
             ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 long RaiseOpenFileLimit() {
     rlimit limit{};
@@ -44,6 +45,10 @@ std::string DescriptorShortageText(int error) {
     const long limit = OpenFileLimit();
     return limit > 0 ? "too many open files (this process may open " + std::to_string(limit) + ")"
                      : std::string("too many open files");
+}
+
+std::string SystemErrorText(int error) {
+    return IsDescriptorShortage(error) ? DescriptorShortageText(error) : std::strerror(error);
 }
 
 int DescriptorShortageNow() {

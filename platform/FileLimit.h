@@ -20,6 +20,10 @@ bool IsDescriptorShortage(int error);
 // "too many open files (this process may open 1024)".
 std::string DescriptorShortageText(int error);
 
+// The text of a system error for a log: strerror's, or for a shortage of descriptors the one
+// above with the limit.
+std::string SystemErrorText(int error);
+
 // The error (EMFILE, ENFILE) when no descriptor can be had right now, else 0. Explains a
 // failure whose library did not say why.
 int DescriptorShortageNow();

@@ -1,8 +1,11 @@
 #include "platform/HostName.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include <algorithm>
+
+#include "platform/FileLimit.h"
 
 namespace {
 
@@ -87,4 +90,8 @@ std::string SplitHostPort(const std::string& entered, int& port) {
     HostEntry entry = ParseHostEntry(entered);
     port = entry.error.empty() ? entry.port : 0;
     return entry.error.empty() ? entry.name : entered;
+}
+
+std::string LookupErrorText(int lookupError, int systemError) {
+    return lookupError == EAI_SYSTEM ? SystemErrorText(systemError) : ::gai_strerror(lookupError);
 }

@@ -16,5 +16,9 @@ HostEntry ParseHostEntry(const std::string& entered);
 // ParseHostEntry) is returned whole, with port 0.
 std::string SplitHostPort(const std::string& entered, int& port);
 
+// Why getaddrinfo failed: its own text, or for EAI_SYSTEM the system error (errno right after
+// the call), a shortage of descriptors with the limit.
+std::string LookupErrorText(int lookupError, int systemError);
+
 // An IPv6 address in text form, optionally with a zone ("fe80::1%eth0").
 bool IsIpv6Literal(const std::string& name);

@@ -199,8 +199,7 @@ bool LocalMachineSource::Fetch(const ProcessFields& fields, RawSnapshot& out, st
     Dir proc(procPath);
     if (!proc.Get()) {
         const int why = errno;
-        error = "cannot open " + procPath + ": " +
-                (IsDescriptorShortage(why) ? DescriptorShortageText(why) : std::strerror(why));
+        error = "cannot open " + procPath + ": " + SystemErrorText(why);
         return false;
     }
     static const struct {

@@ -151,6 +151,8 @@ std::string DataSourceNameProblem(const std::string& name) {
 std::string FindDatabaseDriver(DataSourceDatabase database,
                                const std::vector<OdbcDriver>& registered,
                                const std::vector<std::string>& folders) {
+    // The same SQLite driver as the embedded data source gets.
+    if (database == DataSourceDatabase::SQLite) return FindSqliteDriver(registered, folders);
     for (const OdbcDriver& driver : registered) {
         if (IsDriverLibrary(database, driver.library)) return driver.name;
     }

@@ -310,11 +310,7 @@ bool SshConnection::OpenSocket(const SshTarget& target, int& fd) {
             const int systemError = errno;
             if (found) ::freeaddrinfo(found);
             return Fail(SshErrorKind::Resolve,
-                        "cannot resolve " + hostName + ": " +
-                            (rc == EAI_SYSTEM ? (IsDescriptorShortage(systemError)
-                                                     ? DescriptorShortageText(systemError)
-                                                     : std::string(std::strerror(systemError)))
-                                              : std::string(::gai_strerror(rc))));
+                        "cannot resolve " + hostName + ": " + LookupErrorText(rc, systemError));
         }
     }
     sockaddr_storage addr{};
@@ -339,9 +335,7 @@ bool SshConnection::OpenSocket(const SshTarget& target, int& fd) {
     if (fd < 0) {
         const int error = errno;
         return Fail(SshErrorKind::Connect,
-                    "cannot create a socket for " + where + ": " +
-                        (IsDescriptorShortage(error) ? DescriptorShortageText(error)
-                                                     : std::string(std::strerror(error))));
+                    "cannot create a socket for " + where + ": " + SystemErrorText(error));
     }
     int err = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0) {

@@ -151,13 +151,7 @@ TEST_F(RuleEvaluation, DeletingTheRuleEndsItsEvaluation) {
 }
 
 TEST_F(RuleEvaluation, EvaluationResumesAfterTheCollectorReconnects) {
-    auto broken = std::make_shared<std::atomic<bool>>(false);
-    SetMachineConnector([broken](const ConnectRequest&, std::shared_ptr<SshCancelToken>) {
-        ConnectResult result;
-        result.outcome = ConnectResult::Connected;
-        result.source = std::make_shared<BreakableSource>(broken);
-        return result;
-    });
+    auto broken = ConnectThroughBreakableSources();
     AppSettings().m_nStopNotificationsValue = 2;
     CRule always;
     always.Set(RK_CPU, CPUPROCESSES, 0, 1, 0, 0, 0);

@@ -273,13 +273,7 @@ TEST_F(SessionQuestionTest, RulesAreEvaluatedWhileTheSaveQuestionIsOpen) {
 }
 
 TEST_F(SessionQuestionTest, AHostThatFailsWhileTheQuestionIsOpenIsRemovedAfterwards) {
-    auto broken = std::make_shared<std::atomic<bool>>(false);
-    SetMachineConnector([broken](const ConnectRequest&, std::shared_ptr<SshCancelToken>) {
-        ConnectResult result;
-        result.outcome = ConnectResult::Connected;
-        result.source = std::make_shared<BreakableSource>(broken);
-        return result;
-    });
+    auto broken = ConnectThroughBreakableSources();
     CHost* host = WatchAlwaysHoldingRule();
     ASSERT_TRUE(Eventually([&] { return !m_sink.Balloons().empty(); }, 20s)) << LogTail(*host);
     bool stopped = false;

@@ -5,15 +5,24 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace {
-
-// The whole text first, then the control's own explanation.
-QString TipFor(bool elided, const QString& text, const QString& help) {
-    if (!elided) return help;
-    return help.isEmpty() ? text : text + "\n\n" + help;
+bool ElidedTip::Notice(const QWidget& control, const QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange && !m_bSetting) {
+        m_strHelp = control.toolTip();
+        return true;
+    }
+    return event->type() == QEvent::FontChange;
 }
 
-}  // namespace
+void ElidedTip::Update(QWidget& control, bool elided, const QString& text) {
+    // The whole text first, then the control's own explanation.
+    const QString tip = !elided               ? m_strHelp
+                        : m_strHelp.isEmpty() ? text
+                                              : text + "\n\n" + m_strHelp;
+    if (tip == control.toolTip()) return;
+    m_bSetting = true;
+    control.setToolTip(tip);
+    m_bSetting = false;
+}
 
 // ---- label ----
 
@@ -27,12 +36,7 @@ bool CElidedLabel::IsElided() const {
 }
 
 bool CElidedLabel::event(QEvent* event) {
-    // A tip set from outside is the control's own explanation.
-    if (event->type() == QEvent::ToolTipChange && !m_bSettingTip) {
-        m_strHelp = toolTip();
-        UpdateTip();
-    }
-    if (event->type() == QEvent::FontChange) UpdateTip();
+    if (m_tip.Notice(*this, event)) UpdateTip();
     return QLabel::event(event);
 }
 
@@ -42,11 +46,7 @@ void CElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void CElidedLabel::UpdateTip() {
-    const QString tip = TipFor(IsElided(), text(), m_strHelp);
-    if (tip == toolTip()) return;
-    m_bSettingTip = true;
-    setToolTip(tip);
-    m_bSettingTip = false;
+    m_tip.Update(*this, IsElided(), text());
 }
 
 void CElidedLabel::paintEvent(QPaintEvent* event) {
@@ -82,11 +82,7 @@ bool CElidedCheckBox::IsElided() const {
 }
 
 bool CElidedCheckBox::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTipChange && !m_bSettingTip) {
-        m_strHelp = toolTip();
-        UpdateTip();
-    }
-    if (event->type() == QEvent::FontChange) UpdateTip();
+    if (m_tip.Notice(*this, event)) UpdateTip();
     return QCheckBox::event(event);
 }
 
@@ -96,11 +92,7 @@ void CElidedCheckBox::resizeEvent(QResizeEvent* event) {
 }
 
 void CElidedCheckBox::UpdateTip() {
-    const QString tip = TipFor(IsElided(), text(), m_strHelp);
-    if (tip == toolTip()) return;
-    m_bSettingTip = true;
-    setToolTip(tip);
-    m_bSettingTip = false;
+    m_tip.Update(*this, IsElided(), text());
 }
 
 void CElidedCheckBox::paintEvent(QPaintEvent*) {

@@ -3,6 +3,20 @@
 #include <QCheckBox>
 #include <QLabel>
 
+// The tool tip of a control whose text may be cut: the whole text while it is cut, before the
+// control's own explanation (a tip set from outside).
+class ElidedTip {
+public:
+    // For the control's event(): true when the tip must be worked out again (the font or the
+    // explanation changed); a tip set from outside is kept as the explanation.
+    bool Notice(const QWidget& control, const QEvent* event);
+    void Update(QWidget& control, bool elided, const QString& text);
+
+private:
+    QString m_strHelp;
+    bool m_bSetting = false;
+};
+
 // A one-line label whose text ends in "…" when it does not fit; text() stays the whole text,
 // and the tool tip shows it (before the control's own tip, if it has one) while it is cut.
 // Set the text with SetText so the tip follows. User-interface thread only.
@@ -24,8 +38,7 @@ protected:
 private:
     void UpdateTip();
 
-    QString m_strHelp;  // the control's own tip
-    bool m_bSettingTip = false;
+    ElidedTip m_tip;
 };
 
 // A check box whose label ends in "…" when it does not fit, with the whole label in the tool
@@ -48,6 +61,5 @@ private:
     int TextWidth() const;
     void UpdateTip();
 
-    QString m_strHelp;
-    bool m_bSettingTip = false;
+    ElidedTip m_tip;
 };
