@@ -83,7 +83,7 @@ int CSession::AddHost(const CHost& source) {
     std::lock_guard lock(m_mutex);
     auto* host = new CHost;
     *host = source;
-    host->m_nReconnectDelay = AppSettings().m_bReconnectFail ? 15u : 0u;
+    host->m_nReconnectDelay = AppSettings().m_bReconnectFail ? kReconnectDelaySeconds : 0u;
     m_hosts.push_back(host);
     if (m_pSnapshot) {
         host->m_log.LogInfo("Added host '%s', user '%s'", host->GetHost().c_str(),

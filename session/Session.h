@@ -22,6 +22,9 @@ public:
     virtual void ShowError(const std::string& text) = 0;
 };
 
+// Seconds a failing host waits before it is tried again while "ReconnectFail" is on.
+inline constexpr unsigned kReconnectDelaySeconds = 15;
+
 // The user's working set: the rule list and the host list with its triggers and notification
 // settings, kept in a session file. The program has two: the current session and its snapshot
 // (taken at the last load or save, to tell unsaved changes). All operations run on the

@@ -179,7 +179,7 @@ void COrvaneDlg::CreateTray() {
     m_tray.SetMenuDefaultItem(ID_MINIMIZE);
     connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
     connect(&m_tray, &CSystemTray::menuAboutToShow, this, &COrvaneDlg::UpdateTrayItems);
-    for (int id : {ID_APPLICATION_LOG, ID_REPORT_LOG, ID_FIND_COMPUTERS, ID_SETTINGS}) {
+    for (int id : {ID_APPLICATION_LOG, ID_REPORT_LOG, ID_FIND_COMPUTERS}) {
         if (QAction* action = m_tray.Action(id)) {
             action->setEnabled(false);
             action->setToolTip("Not available yet");
@@ -266,6 +266,9 @@ void COrvaneDlg::RunCommand(int commandId) {
                 }
             }
             PostRefresh();
+            break;
+        case ID_SETTINGS:
+            OnSettings();
             break;
         case ID_ACTIVITY_LOG:
             if (CHost* host = m_session.GetHost(m_nSelectedHost)) {

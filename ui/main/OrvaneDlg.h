@@ -112,6 +112,11 @@ private:
     void OnFileOpen();
     void OnFileSave(bool as);
     void OnAbout();
+    // The Settings dialog; after OK the settings are saved and applied.
+    void OnSettings();
+    // What the new settings change beyond their values; the two flags are the values of
+    // "DisableProcesses" and "ReconnectFail" before the dialog.
+    void ApplySettings(bool disableProcessesBefore, bool reconnectFailBefore);
     void Minimize();
     void Maximize();
     void Exit();

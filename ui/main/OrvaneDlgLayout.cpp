@@ -108,7 +108,7 @@ void COrvaneDlg::BuildMenu() {
     add(file, "&Save", ID_FILE_SAVE, QKeySequence("Ctrl+S"));
     add(file, "Save &As...", ID_FILE_SAVE_AS);
     file->addSeparator();
-    add(file, "&Settings...", ID_SETTINGS, {}, false);
+    add(file, "&Settings...", ID_SETTINGS);
     file->addSeparator();
     add(file, "E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q"));
     QMenu* database = m_pMenuBar->addMenu("&Database");

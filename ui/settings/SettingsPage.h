@@ -44,6 +44,8 @@ public:
 signals:
     // Emitted by a page that changed the data sources, so that every page refills.
     void dataSourcesChanged();
+    // The page is about to show a message: the dialog shows the page first.
+    void messageComing();
 
 protected:
     // Checks the controls and stores their values; false after telling the user why.

@@ -1,0 +1,49 @@
+// The main window's Settings command: the dialog, then the changes a new value alone does not
+// make.
+#include "config/Settings.h"
+#include "rules/Host.h"
+#include "session/Session.h"
+#include "ui/controls/MyListCtrl.h"
+#include "ui/framework/SeeThrough.h"
+#include "ui/main/OrvaneDlg.h"
+#include "ui/settings/SettingsDlg.h"
+#include "ui/settings/SettingsPages.h"
+
+void COrvaneDlg::OnSettings() {
+    const bool disableProcesses = AppSettings().m_bDisableProcesses != 0;
+    const bool reconnectFail = AppSettings().m_bReconnectFail != 0;
+    CSettingsDlg dialog(this);
+    AddSettingsPages(dialog, m_commandPrograms);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ApplySettings(disableProcesses, reconnectFail);
+}
+
+void COrvaneDlg::ApplySettings(bool disableProcessesBefore, bool reconnectFailBefore) {
+    CSettings& s = AppSettings();
+    s.Save();
+    m_commandPrograms.Save();
+
+    // The tool tip delay is read by every tip as it shows.
+    if (s.m_bWindowAlpha) {
+        CSeeThrough::AlphaOn(this);
+    } else {
+        CSeeThrough::AlphaOff(this);
+    }
+    m_pHostList->SetGridLines(s.m_bGridLines != 0);
+    m_pProcessList->SetGridLines(s.m_bGridLines != 0);
+
+    const bool reconnectFail = s.m_bReconnectFail != 0;
+    const int level = s.m_nLoggingLevel.load();
+    for (int i = 0; i < m_session.GetHostCount(); ++i) {
+        CHost* host = m_session.GetHost(i);
+        if (reconnectFail != reconnectFailBefore) {
+            host->m_nReconnectDelay = reconnectFail ? kReconnectDelaySeconds : 0u;
+        }
+        host->m_log.SetLevel(level);
+    }
+    // The background network scan comes with the Find Computers window; until then the
+    // setting is only stored.
+    const bool disableProcesses = s.m_bDisableProcesses != 0;
+    if (disableProcesses != disableProcessesBefore) SetProcessesPanel(!disableProcesses);
+    RefreshHostNames();
+}

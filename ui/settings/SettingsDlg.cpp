@@ -1,0 +1,122 @@
+#include "ui/settings/SettingsDlg.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "ui/settings/SettingsBanner.h"
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kTreeWidth = 170;
+constexpr int kPageX = kMargin + kTreeWidth + 8;
+constexpr int kPageAreaHeight = CSettingsBanner::kHeight + 4 + CSettingsPage::kHeight;
+constexpr int kButtonY = kMargin + kPageAreaHeight + 10;
+constexpr int kDesignWidth = kPageX + CSettingsPage::kWidth + kMargin;
+constexpr int kDesignHeight = kButtonY + 27 + kMargin;
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(QWidget* parent) : CMyDialog(parent) {
+    setWindowTitle("Settings");
+    resize(kDesignWidth, kDesignHeight);
+    m_pTree = new QTreeWidget(this);
+    m_pTree->setGeometry(kMargin, kMargin, kTreeWidth, kPageAreaHeight);
+    m_pTree->header()->hide();
+    m_pTree->setRootIsDecorated(true);
+    SetControlId(m_pTree, 1373);
+
+    m_pPageArea = new QWidget(this);
+    m_pPageArea->setGeometry(kPageX, kMargin, CSettingsPage::kWidth, kPageAreaHeight);
+    m_pBanner = new CSettingsBanner(m_pPageArea);
+    m_pBanner->setGeometry(0, 0, CSettingsPage::kWidth, CSettingsBanner::kHeight);
+
+    auto* ok = new QPushButton("OK", this);
+    ok->setGeometry(kDesignWidth - kMargin - 2 * 86 - 8, kButtonY, 86, 27);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setGeometry(kDesignWidth - kMargin - 86, kButtonY, 86, 27);
+    connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
+    connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) ShowPage(item->data(0, Qt::UserRole).toInt());
+    });
+    InitDialog();
+}
+
+CSettingsDlg::~CSettingsDlg() = default;
+
+int CSettingsDlg::AddPage(int parent, CSettingsPage* page, const QString& name,
+                          const QString& description) {
+    const int index = PageCount();
+    const bool hasParent = parent >= 0 && parent < index;
+    auto* item = hasParent ? new QTreeWidgetItem(m_pages[parent].item, {name})
+                           : new QTreeWidgetItem(m_pTree, {name});
+    item->setData(0, Qt::UserRole, index);
+    item->setToolTip(0, description);
+    if (hasParent) {
+        m_pages[parent].item->setExpanded(true);
+    } else {
+        item->setExpanded(true);
+    }
+    const QString pathName = hasParent ? m_pages[parent].pathName + " - " + name : name;
+    m_pages.push_back({item, hasParent ? parent : -1, page, name, pathName, description});
+
+    page->setParent(m_pPageArea);
+    page->setWindowFlags(Qt::Widget);
+    page->setGeometry(0, CSettingsBanner::kHeight + 4, CSettingsPage::kWidth,
+                      CSettingsPage::kHeight);
+    page->hide();
+    if (m_sink) page->SetMessageSink(m_sink);
+    connect(page, &CSettingsPage::dataSourcesChanged, this, &CSettingsDlg::OnDataSourcesChanged);
+    connect(page, &CSettingsPage::messageComing, this, [this, index] { SelectPage(index); });
+    if (index == 0) SelectPage(0);
+    return index;
+}
+
+CSettingsPage* CSettingsDlg::Page(int index) const {
+    return index >= 0 && index < PageCount() ? m_pages[index].page : nullptr;
+}
+
+QString CSettingsDlg::PathName(int index) const {
+    return index >= 0 && index < PageCount() ? m_pages[index].pathName : QString();
+}
+
+void CSettingsDlg::SelectPage(int index) {
+    if (index < 0 || index >= PageCount()) return;
+    m_pTree->setCurrentItem(m_pages[index].item);
+    ShowPage(index);
+}
+
+void CSettingsDlg::ShowPage(int index) {
+    if (index == m_nShown || index < 0 || index >= PageCount()) return;
+    if (CSettingsPage* shown = Page(m_nShown)) shown->hide();
+    m_nShown = index;
+    m_pages[index].page->show();
+    m_pBanner->SetTexts(m_pages[index].pathName, m_pages[index].description);
+}
+
+void CSettingsDlg::SetMessageSink(SettingsMessageSink sink) {
+    m_sink = std::move(sink);
+    for (const PageRecord& record : m_pages) record.page->SetMessageSink(m_sink);
+}
+
+void CSettingsDlg::accept() {
+    for (int index = 0; index < PageCount(); ++index) {
+        if (!m_pages[index].page->Accept()) {
+            SelectPage(index);
+            return;
+        }
+    }
+    CMyDialog::accept();
+}
+
+void CSettingsDlg::reject() {
+    for (const PageRecord& record : m_pages) record.page->CancelPage();
+    CMyDialog::reject();
+}
+
+void CSettingsDlg::OnDataSourcesChanged() {
+    for (const PageRecord& record : m_pages) record.page->DataSourcesChanged();
+}
