@@ -25,6 +25,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/main/OrvaneDlg.h"
 #include "ui/notify/ResourceTriggeredDlg.h"
+#include "ui/settings/SettingsDlg.h"
 
 // The main window over a session of this machine and a host of the test sshd.
 class MainWindowTest : public QObject {
@@ -391,6 +392,67 @@ private slots:
         QCOMPARE(*question, QString("Do you want to save the current session 'servers.orv'?"));
         QTRY_COMPARE(m_window->windowTitle(), QString("Orvane"));
         QCOMPARE(m_session.GetHostCount(), 0);
+    }
+
+    void theSettingsCommandAppliesWhatOkStored() {
+        CSettings& s = AppSettings();
+        s.m_bGridLines = 0;
+        s.m_bDisableProcesses = 0;
+        s.m_bReconnectFail = 1;
+        s.m_nLoggingLevel = LOG_INFO;
+        s.m_nStopNotificationsValue = 5;
+        auto refusals = std::make_shared<QStringList>();
+        // Ticks grid lines and hides the processes, stops reconnecting and logs errors only;
+        // then the other way round.
+        const auto settingsWith = [this, refusals](bool on) {
+            QTimer::singleShot(100, [on, refusals] {
+                auto* dialog = qobject_cast<CSettingsDlg*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                dialog->SetMessageSink([refusals](const QString& text, QMessageBox::Icon,
+                                                  QMessageBox::StandardButtons) {
+                    *refusals << text;
+                    return QMessageBox::Ok;
+                });
+                for (int i = 0; i < dialog->PageCount(); ++i) {
+                    auto* page = dialog->Page(i);
+                    for (int id : {1208, 1194}) {
+                        if (auto* box = qobject_cast<QCheckBox*>(page->Control(id))) {
+                            box->setChecked(on);
+                        }
+                    }
+                    if (auto* box = qobject_cast<QCheckBox*>(page->Control(1211))) {
+                        box->setChecked(!on);
+                    }
+                    if (auto* level = qobject_cast<QComboBox*>(page->Control(1073))) {
+                        level->setCurrentIndex(on ? LOG_ERROR : LOG_INFO);
+                    }
+                }
+                dialog->accept();
+                if (dialog->isVisible()) dialog->reject();  // a refusal must not hang the test
+            });
+            m_window->RunCommand(ID_SETTINGS);
+        };
+
+        settingsWith(true);
+        QCOMPARE(*refusals, QStringList());
+        QVERIFY(m_window->HostList()->GridLines() && m_window->ProcessList()->GridLines());
+        QVERIFY(m_window->ProcessList()->isHidden());
+        for (int i = 0; i < m_session.GetHostCount(); ++i) {
+            QCOMPARE(m_session.GetHost(i)->m_nReconnectDelay.load(), 0u);
+            QCOMPARE(m_session.GetHost(i)->m_log.GetLevel(), int(LOG_ERROR));
+        }
+        const std::string stored =
+            ReadFileText(std::string(::getenv("XDG_CONFIG_HOME")) + "/Orvane/registry.reg");
+        QVERIFY(stored.find("\"GridLines\"=dword:00000001") != std::string::npos);
+        QVERIFY(stored.find("\"DisableProcesses\"=dword:00000001") != std::string::npos);
+
+        settingsWith(false);
+        QVERIFY(!m_window->HostList()->GridLines());
+        QVERIFY(!m_window->ProcessList()->isHidden());
+        for (int i = 0; i < m_session.GetHostCount(); ++i) {
+            QCOMPARE(m_session.GetHost(i)->m_nReconnectDelay.load(), kReconnectDelaySeconds);
+            QCOMPARE(m_session.GetHost(i)->m_log.GetLevel(), int(LOG_INFO));
+        }
     }
 
     void ctrlQQuits() {
