@@ -369,6 +369,21 @@ private slots:
         QCOMPARE(page.Testing(), 0);
     }
 
+    void aFailureNoticedAfterTheDialogClosedIsStillShown() {
+        const std::string tool = Script("tool", "sleep 0.3; echo 'no browser' >&2; exit 3\n");
+        HostCommandPrograms programs;
+        auto page = std::make_unique<CHostCommandsPage>(programs);
+        page->SetHostQuestion([](const QString&, const QString&) { return QString("web1"); });
+        page->TemplateEdit(HostCommandKind::Services)->setText(Q(tool + " #HOSTIP#"));
+        page->TestCommand(HostCommandKind::Services);
+        QCOMPARE(page->Testing(), 1);
+        page.reset();
+        QTRY_COMPARE(LateBoxes().size(), 1);
+        QCOMPARE(LateBoxes()[0]->text(),
+                 Q("Failed to open remote service management for host 'web1'.\n'" + tool +
+                   "' ended with exit status 3: no browser"));
+    }
+
     void aCancelledOrEmptyHostRunsNothing() {
         const std::string out = m_home.Dir() / "out";
         HostCommandPrograms programs;

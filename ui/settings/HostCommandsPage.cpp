@@ -1,9 +1,11 @@
 #include "ui/settings/HostCommandsPage.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <iterator>
 #include <memory>
@@ -191,19 +193,31 @@ void CHostCommandsPage::TestCommand(HostCommandKind kind) {
     }
     SetStatus(started);
     ++m_nTesting;
-    WhenToolWatchDone(this, result->watch, [this, result, line](const ToolOutcome& outcome) {
-        --m_nTesting;
+    // Watched from the application, so that a failure is still shown when the dialog was
+    // closed meanwhile.
+    QPointer<CHostCommandsPage> page(this);
+    WhenToolWatchDone(qApp, result->watch, [page, result, line](const ToolOutcome& outcome) {
         const QString failure = Q(HostCommandFailure(*result, outcome));
-        if (!failure.isEmpty()) {
-            Report("Failed: " + line, failure, true);
-            // The user may be typing in another field by now.
-            ShowToolFailure(this, failure, true);
+        if (!page) {
+            if (!failure.isEmpty()) ShowToolFailure(nullptr, failure, true);
             return;
         }
-        const QString status = outcome.ended ? "Started and ended without an error: " + line
-                                             : "Started and still running: " + line;
-        Report(status, status, false);
+        page->TestEnded(line, failure, outcome);
     });
+}
+
+void CHostCommandsPage::TestEnded(const QString& line, const QString& failure,
+                                  const ToolOutcome& outcome) {
+    --m_nTesting;
+    if (!failure.isEmpty()) {
+        Report("Failed: " + line, failure, true);
+        // The user may be typing in another field by now.
+        ShowToolFailure(this, failure, true);
+        return;
+    }
+    const QString status = outcome.ended ? "Started and ended without an error: " + line
+                                         : "Started and still running: " + line;
+    Report(status, status, false);
 }
 
 bool CHostCommandsPage::OnAccept() {

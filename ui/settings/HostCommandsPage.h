@@ -19,7 +19,7 @@ class QPushButton;
 // defaults. The page shows copies of the templates and writes them into the programs object
 // only when it accepts; the caller saves that object after OK. A test runs while the page goes
 // on working: a program that cannot start is reported at once, one that fails within its
-// watch time when that is noticed. User-interface thread only.
+// watch time when that is noticed, even after the page is gone. User-interface thread only.
 class CHostCommandsPage : public CSettingsPage {
     Q_OBJECT
 
@@ -80,6 +80,7 @@ private:
     std::optional<QString> AskHost(const QString& command);
     void SetStatus(const QString& text);
     void Report(const QString& status, const QString& text, bool failed);
+    void TestEnded(const QString& line, const QString& failure, const ToolOutcome& outcome);
 
     HostCommandPrograms& m_programs;
     std::vector<Row> m_rows;
