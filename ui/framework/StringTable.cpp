@@ -211,6 +211,13 @@ constexpr Entry kStrings[] = {
     {1447, "Delete all log entries between the specified dates."},
     {1449, "Read the report entries from the data source again."},
     {1471, "Save the entries in the list to a tab-separated text file."},
+    // Host Commands page.
+    {1495,
+     "Run this command line now, as it stands in its field, for a host you type in. Its "
+     "failure is reported as the host list would report it."},
+    {1496,
+     "Put the default program of every command back in its field. Nothing is stored before "
+     "OK."},
     // Messages.
     {57344, "Orvane"},
     {57345, "Connecting to host..."},
