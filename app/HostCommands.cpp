@@ -499,14 +499,21 @@ std::string StartFailureReason(HostCommandKind kind, const HostCommandResult& re
 
 }  // namespace
 
+std::string HostCommandName(const HostCommandInfo& info) {
+    std::string name;
+    const std::string_view text = info.menuText ? info.menuText : "";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;  // "&&" is a literal '&'
+        name += text[i];
+    }
+    if (name.ends_with("...")) name.resize(name.size() - 3);
+    return name;
+}
+
 std::string HostCommandSettingText(HostCommandKind kind) {
     const HostCommandInfo& info = HostCommandFor(kind);
-    std::string value = info.valueName ? info.valueName : "CustomHostCmdRun";
-    std::string key = info.valueName ? kHostCommandsKey
-                                     : std::string("Software\\") + kCompanyKey + "\\" +
-                                           kProductName + "\\Settings\\Advanced";
-    return "the setting \"" + value + "\" under [" + key + "] in " +
-           RegistryStore::CurrentUser().Path();
+    if (!info.menuText) return "the \"Command\" field of Settings > Advanced";
+    return "the \"" + HostCommandName(info) + "\" line of Settings > Advanced - Host Commands";
 }
 
 std::string ToolFailureReason(const std::vector<std::string>& argv, const ToolOutcome& outcome) {

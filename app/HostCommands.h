@@ -184,7 +184,9 @@ std::string ToolFailureReason(const std::vector<std::string>& argv, const ToolOu
 // message, a new line and the reason. Empty when nothing failed.
 std::string HostCommandFailure(const HostCommandResult& result, const ToolOutcome& outcome = {});
 
-// Where the program that answers a command is chosen: the value name, its key and the
-// settings file, e.g. "the setting "EventViewer" under [Software\...\Host Commands] in
-// ~/.config/Orvane/registry.reg".
+// A command's menu text as a name: without the mnemonic marker and the trailing "...".
+std::string HostCommandName(const HostCommandInfo& info);
+
+// Where the program that answers a command is chosen in the Settings dialog, e.g. "the
+// "Event Viewer" line of Settings > Advanced - Host Commands".
 std::string HostCommandSettingText(HostCommandKind kind);

@@ -100,7 +100,7 @@ private slots:
         QVERIFY2(text.startsWith("Failed to view remote event log for host '10.0.0.5'.\nNo "
                                  "terminal program was found"),
                  qPrintable(text));
-        QVERIFY2(text.contains("the setting \"EventViewer\""), qPrintable(text));
+        QVERIFY2(text.contains("the \"Event Viewer\" line of Settings"), qPrintable(text));
     }
 };
 

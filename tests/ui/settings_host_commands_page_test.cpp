@@ -296,8 +296,7 @@ private slots:
         QTest::addColumn<bool>("late");       // noticed after the program started
         QTest::addColumn<QString>("text");
         const QString setting =
-            "the setting \"ComputerManagement\" under "
-            "[Software\\Quenbury\\Orvane\\Settings\\Host Commands] in ";
+            "the \"Computer Management\" line of Settings > Advanced - Host Commands.";
         QTest::newRow("not installed")
             << "orvane-no-such-program --open #HOSTIP#"
             << "" << false

@@ -331,7 +331,6 @@ TEST(RunHostCommand, ProgramsThatAreNotInstalledNameTheSettingThatChoosesAnother
     const std::string bin = dir / "bin";
     std::filesystem::create_directories(bin);
     ScopedEnv path("PATH", bin);
-    const std::string settings = dir / "config/Orvane/registry.reg";
     const HostCommandTags tags{"web1", "10.0.0.5", ""};
 
     // No terminal program on this machine: the default Event Viewer says so.
@@ -343,33 +342,26 @@ TEST(RunHostCommand, ProgramsThatAreNotInstalledNameTheSettingThatChoosesAnother
     EXPECT_EQ(HostCommandFailure(result),
               "Failed to view remote event log for host '10.0.0.5'.\n"
               "No terminal program was found ('x-terminal-emulator' is not installed). Install "
-              "it, or choose another program with the setting \"EventViewer\" under "
-              "[Software\\Quenbury\\Orvane\\Settings\\Host Commands] in " +
-                  settings + ".");
+              "it, or choose another program with the \"Event Viewer\" line of Settings > "
+              "Advanced - Host Commands.");
 
     result = RunHostCommand(HostCommandKind::Services, "orvane-no-browser #HOSTIP#", tags);
     EXPECT_EQ(HostCommandFailure(result),
               "Failed to open remote service management for host '10.0.0.5'.\n"
               "'orvane-no-browser' was not found. Install it, or choose another program with "
-              "the setting \"Services\" under [Software\\Quenbury\\Orvane\\Settings\\Host "
-              "Commands] in " +
-                  settings + ".");
+              "the \"Services\" line of Settings > Advanced - Host Commands.");
 
     result = RunHostCommand(HostCommandKind::Custom, "<yourprogram> #HOSTIP# <switches>", tags);
     EXPECT_EQ(HostCommandFailure(result),
               "Failed to execute custom command '<yourprogram> 10.0.0.5 <switches>'.\n"
               "'<yourprogram>' was not found. Install it, or choose another program with the "
-              "setting \"CustomHostCmdRun\" under [Software\\Quenbury\\Orvane\\Settings\\"
-              "Advanced] in " +
-                  settings + ".");
+              "\"Command\" field of Settings > Advanced.");
 
     result = RunHostCommand(HostCommandKind::Custom, "prog '#HOSTIP#", tags);
     EXPECT_EQ(HostCommandFailure(result),
               "Failed to execute custom command 'prog '10.0.0.5'.\nThe command line cannot be "
-              "used: unbalanced single quote at position 6. Change it in the setting "
-              "\"CustomHostCmdRun\" under [Software\\Quenbury\\Orvane\\Settings\\Advanced] "
-              "in " +
-                  settings + ".");
+              "used: unbalanced single quote at position 6. Change it in the \"Command\" field "
+              "of Settings > Advanced.");
 
     result = RunHostCommand(HostCommandKind::RemoteDesktop, "/etc/passwd", tags);
     EXPECT_EQ(HostCommandFailure(result),

@@ -28,19 +28,6 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A menu text as a label: without the mnemonic marker, and without the ellipsis that promises
-// a window in a menu but would read as a cut text here.
-QString CommandName(const char* menuText) {
-    QString name;
-    const QString text = QString::fromUtf8(menuText);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;  // "&&" is a literal '&'
-        name += text[i];
-    }
-    if (name.endsWith("...")) name.chop(3);
-    return name;
-}
-
 // Layout of the 440x330 page.
 constexpr int kRowTop = 4;
 constexpr int kRowStep = 30;
@@ -68,7 +55,7 @@ void CHostCommandsPage::BuildControls() {
         if (!info.valueName) continue;
         Row row;
         row.kind = info.kind;
-        row.name = CommandName(info.menuText);
+        row.name = Q(HostCommandName(info));
         auto* name = Place(new CElidedLabel(this), 0, 0, y, kNameWidth, kRowHeight);
         name->SetText(row.name);
         row.edit = Place(new QLineEdit(this), kTemplateEdit + static_cast<int>(m_rows.size()),
