@@ -4,11 +4,13 @@
 // page opens on "Disable"), and the list refilled after the Data Sources dialog changed it.
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "ui/controls/MyComboBox.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/DataSourcesDlg.h"
+#include "ui/framework/ProgressDlg.h"
 #include "ui/settings/LoggingPage.h"
 #include "ui/settings/ReportPage.h"
 
@@ -321,6 +324,30 @@ private slots:
         QCOMPARE(stored.disconnect, 60);
         if (report) QCOMPARE(stored.interval, 60);
         QVERIFY(IndexNames("page_pg", report ? ReportLogTable() : AppLogTable()).isEmpty());
+    }
+
+    void aServerThatNeverAnswersShowsProgressAndIsRefused() {
+        QTcpServer silent;  // the kernel accepts, nobody answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        WriteDataSources("[page_silent]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
+                         std::to_string(silent.serverPort()) +
+                         "\nDatabase=none\nUsername=none\nSSLmode=disable\n\n");
+        CLoggingPage page;
+        Messages messages;
+        messages.Attach(page);
+        page.OdbcRadio()->setChecked(true);
+        QVERIFY(Choose(page, "page_silent"));
+
+        // The window keeps running its event loop while the check waits for the server.
+        QString progress;
+        WhenModal<CProgressDlg>(
+            [&](CProgressDlg& dialog) { progress = dialog.MessageLabel()->text(); });
+        QVERIFY(!page.Accept());
+        QCOMPARE(progress, QString("Checking data source 'page_silent'..."));
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(AppSettings().m_nLoggingType.load(), 0);
+        QCOMPARE(AppSettings().m_strLoggingDsn.Get(), std::string());
     }
 
     void opensOnTheStoredDataSourceOrOnDisable_data() {
