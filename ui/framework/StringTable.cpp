@@ -21,8 +21,8 @@ constexpr Entry kStrings[] = {
     {1005, "Add a new host to the host list."},
     {1010, "Delete all report entries between the specified dates."},
     {1011,
-     "Click this to open the ODBC administrator (or your ODBC data source file when no "
-     "administrator is installed)."},
+     "Click this to open the Data Sources window, where you can add, edit, test or remove ODBC "
+     "data sources."},
     {1014, "Remove the selected rule."},
     {1017, "Edit the selected rule."},
     {1018, "Edit the selected host."},
@@ -170,8 +170,8 @@ constexpr Entry kStrings[] = {
      "These are the available data sources that are currently in your system. Select the "
      "data source that you want to connect to."},
     {1428,
-     "Click this to open the ODBC administrator (or your ODBC data source file when no "
-     "administrator is installed)."},
+     "Click this to open the Data Sources window, where you can add, edit, test or remove ODBC "
+     "data sources."},
     {1429,
      "This value defines for how long time log entries will be queued in memory if the "
      "database connection is interrupted. If the connection cannot be restored during this "

@@ -1,0 +1,247 @@
+#include "ui/settings/DataSourcePage.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "config/Settings.h"
+#include "logging/LogDataSource.h"
+#include "ui/controls/ElidedText.h"
+#include "ui/controls/MyComboBox.h"
+#include "ui/dialogs/DataSourcesDlg.h"
+#include "ui/framework/ProgressDlg.h"
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A drop-down list whose shown entry ends in "…" when it does not fit, with the whole entry
+// in the tool tip.
+class CElidedDropDown : public CMyComboBox {
+public:
+    explicit CElidedDropDown(QWidget* parent) : CMyComboBox(parent) {
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { UpdateTip(); });
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (m_tip.Notice(*this, event)) UpdateTip();
+        return CMyComboBox::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        CMyComboBox::resizeEvent(event);
+        UpdateTip();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText =
+            fontMetrics().elidedText(option.currentText, Qt::ElideRight, TextRect(option).width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    QRect TextRect(const QStyleOptionComboBox& option) const {
+        // The label is drawn one pixel in from each side of the edit field.
+        return style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+            .adjusted(1, 0, -1, 0);
+    }
+    void UpdateTip() {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QString text = currentText();
+        m_tip.Update(*this, fontMetrics().horizontalAdvance(text) > TextRect(option).width(), text);
+    }
+
+    ElidedTip m_tip;
+};
+
+// A data source is in use while a log writes to it, as the stored settings say.
+bool UsedByLog(const std::string& name) {
+    const CSettings& s = AppSettings();
+    auto same = [&name](const std::string& other) {
+        return QString::compare(Q(name), Q(other), Qt::CaseInsensitive) == 0;
+    };
+    return (s.m_nLoggingType != 0 && same(s.m_strLoggingDsn.Get())) ||
+           (s.m_nReportType != 0 && same(s.m_strReportDsn.Get()));
+}
+
+}  // namespace
+
+CDataSourcePage::CDataSourcePage(const LogTable& table, const ControlIds& ids, int settingsTop,
+                                 ISecretStore* store, QWidget* parent)
+    : CSettingsPage(parent), m_table(table), m_pStore(store) {
+    m_pDisable = Place(new QRadioButton("Disable", this), ids.disable, 12, 12, 200, 22);
+    m_pOdbc = Place(new QRadioButton("ODBC", this), ids.odbc, 12, 40, 64, 22);
+    m_pCombo = Place(new CElidedDropDown(this), ids.combo, 80, 39, 254, 24);
+    m_pManage = Place(new QPushButton("Manage...", this), ids.manage, 340, 38, 88, 26);
+    m_pManage->setAutoDefault(false);
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(m_pDisable, 0);
+    modes->addButton(m_pOdbc, 1);
+
+    m_pSettings = Place(new QGroupBox("Settings", this), 1420, 12, settingsTop, 416, 62);
+    const int row = settingsTop + 26;
+    auto* allow = Place(new CElidedLabel(this), 1421, 24, row, 150, 24);
+    allow->SetText("Allow disconnects for");
+    m_pDisconnect = DigitsEdit(ids.disconnect, 178, row, 60, 24);
+    auto* seconds = Place(new CElidedLabel(this), 1422, 246, row, 170, 24);
+    seconds->SetText("seconds");
+    m_pSettings->lower();
+    AddOdbcControls({m_pCombo, m_pManage, m_pSettings, allow, m_pDisconnect, seconds});
+
+    connect(modes, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) UpdateControls();
+    });
+    connect(m_pManage, &QPushButton::clicked, this, &CDataSourcePage::OnManage);
+}
+
+void CDataSourcePage::AddOdbcControls(std::initializer_list<QWidget*> controls) {
+    m_odbcControls.insert(m_odbcControls.end(), controls);
+}
+
+void CDataSourcePage::ShowValues(bool enabled, const std::string& dataSource, int disconnect) {
+    m_pDisconnect->setText(QString::number(disconnect));
+    // Logging to a data source that is not listed any more would only fail.
+    const bool listed = Fill(dataSource);
+    (enabled && listed ? m_pOdbc : m_pDisable)->setChecked(true);
+    UpdateControls();
+    InitDialog();
+}
+
+QString CDataSourcePage::EntryText(const OdbcDataSource& source) {
+    if (source.description.empty()) return Q(source.name);
+    return QString("%1 - %2").arg(Q(source.name), Q(source.description));
+}
+
+bool CDataSourcePage::Fill(const std::string& select) {
+    std::vector<OdbcDataSource> sources;
+    OdbcResult listed = ListDataSources(sources);
+    m_sources = listed.ok ? std::move(sources) : std::vector<OdbcDataSource>();
+    m_pCombo->clear();
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        m_pCombo->AddItem(EntryText(m_sources[i]), static_cast<int>(i));
+    }
+    // What the empty list shows says why it is empty.
+    m_pCombo->setPlaceholderText(listed.ok
+                                     ? QString("There are no data sources.")
+                                     : "The data sources could not be listed: " + Q(listed.error));
+    if (m_sources.empty()) return false;
+
+    // The entry of that very name first: a prefix alone would take "pg_old" for "pg".
+    int index = -1;
+    for (std::size_t i = 0; i < m_sources.size() && index < 0 && !select.empty(); ++i) {
+        if (QString::compare(Q(m_sources[i].name), Q(select), Qt::CaseInsensitive) == 0) {
+            index = static_cast<int>(i);
+        }
+    }
+    for (int i = 0; i < m_pCombo->count() && index < 0 && !select.empty(); ++i) {
+        if (m_pCombo->itemText(i).startsWith(Q(select), Qt::CaseInsensitive)) index = i;
+    }
+    m_pCombo->setCurrentIndex(index < 0 ? 0 : index);
+    return index >= 0;
+}
+
+std::string CDataSourcePage::SelectedDataSource() const {
+    const int index = m_pCombo->currentData().isValid() ? m_pCombo->currentData().toInt() : -1;
+    if (index < 0 || index >= static_cast<int>(m_sources.size())) return {};
+    return m_sources[static_cast<std::size_t>(index)].name;
+}
+
+void CDataSourcePage::DataSourcesChanged() {
+    Fill(SelectedDataSource());
+    UpdateControls();
+}
+
+bool CDataSourcePage::IsOdbcChosen() const {
+    return m_pOdbc->isChecked();
+}
+
+void CDataSourcePage::UpdateControls() {
+    const bool odbc = IsOdbcChosen();
+    for (QWidget* control : m_odbcControls) control->setEnabled(odbc);
+}
+
+void CDataSourcePage::OnManage() {
+    CDataSourcesDlg dialog(UsedByLog, m_pStore, this);
+    if (!SelectedDataSource().empty()) {
+        const OdbcDataSource& source =
+            m_sources[static_cast<std::size_t>(m_pCombo->currentData().toInt())];
+        dialog.SelectSource(source.name, source.kind);
+    }
+    dialog.exec();
+    if (!dialog.Changed()) return;
+    DataSourcesChanged();
+    emit dataSourcesChanged();
+}
+
+bool CDataSourcePage::CheckChosenDataSource(const std::string& storedName,
+                                            std::string& dataSource) {
+    dataSource = SelectedDataSource();
+    if (dataSource.empty()) dataSource = storedName;
+    if (!IsOdbcChosen()) return true;
+    if (dataSource.empty()) {
+        Message("Please choose a data source.", QMessageBox::Critical);
+        m_pCombo->setFocus();
+        return false;
+    }
+
+    std::vector<std::string> messages;
+    bool cancelled = false;
+    const int result = Verify(dataSource, messages, cancelled);
+    for (const std::string& text : messages) Message(Q(text), QMessageBox::Critical);
+    if (result == 0 && !cancelled) return true;
+    m_pCombo->setFocus();
+    return false;
+}
+
+int CDataSourcePage::Verify(const std::string& dataSource, std::vector<std::string>& messages,
+                            bool& cancelled) {
+    // The worker keeps what it needs alive itself; the page waits for it in any case.
+    struct Check {
+        std::atomic<int> busy{1};
+        std::atomic<int> cancel{0};
+        std::vector<std::string> messages;
+    };
+    auto check = std::make_shared<Check>();
+    const LogTable& table = m_table;
+    std::future<int> result = std::async(std::launch::async, [check, dataSource, &table] {
+        const int code = VerifyDataSource(dataSource, table, [&check](const std::string& text) {
+            check->messages.push_back(text);
+        });
+        check->busy = 0;
+        return code;
+    });
+
+    // Most data sources answer at once; a window shows only for a slow or dead server, which
+    // the ODBC layer gives up on after its login timeout.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool quick = result.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    QApplication::restoreOverrideCursor();
+    if (!quick) {
+        CProgressDlg progress(this);
+        progress.m_pBusy1 = &check->busy;
+        progress.m_pCancel = &check->cancel;
+        progress.m_strMessage = QString("Checking data source '%1'...").arg(Q(dataSource));
+        progress.exec();
+    }
+    const int code = result.get();
+    cancelled = check->cancel != 0;
+    messages = check->messages;
+    return code;
+}
