@@ -42,6 +42,8 @@ public:
     void SetUi(ISessionUi* ui) { m_pUi = ui; }
     // Where host passwords are kept besides the file; null (the default): in the file only.
     void SetSecretStore(ISecretStore* store) { m_passwords = SessionPasswords(store); }
+    // The user's secret store on the user-interface thread; null without a secret service.
+    ISecretStore* GetSecretStore() const { return m_passwords.Store(); }
 
     // 0 loaded; -1 abandoned (no file chosen, newer version, closing cancelled); -2 the file
     // cannot be read (missing, not a regular file, no access, too large); -3 it is not a

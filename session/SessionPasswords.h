@@ -15,6 +15,7 @@ class SessionPasswords {
 public:
     // store may be null: no secret service.
     explicit SessionPasswords(ISecretStore* store = nullptr) : m_pStore(store) {}
+    ISecretStore* Store() const { return m_pStore; }
 
     // The PASSWORD text of the host's file entry.
     std::string FileText(const CHost& host);

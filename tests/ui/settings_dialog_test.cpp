@@ -37,7 +37,7 @@ struct Fixture {
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
     Fixture() {
-        AddSettingsPages(dialog, programs);
+        AddSettingsPages(dialog, programs, nullptr);
         dialog.SetMessageSink(
             [this](const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons buttons) {
                 messages << text;
@@ -78,8 +78,16 @@ private slots:
 
     void pagesFormATreeInOrderWithPathNamesInTheBanner() {
         Fixture f;
-        const QStringList expected = {"General", "General - Hosts", "Notification",
-                                      "Notification - Visual", "Advanced"};
+        const QStringList expected = {"General",
+                                      "General - Hosts",
+                                      "General - Logging",
+                                      "General - Report",
+                                      "Notification",
+                                      "Notification - Audio",
+                                      "Notification - Visual",
+                                      "Notification - Email",
+                                      "Advanced",
+                                      "Advanced - Host Commands"};
         QStringList paths;
         for (int i = 0; i < f.dialog.PageCount(); ++i) paths << f.dialog.PathName(i);
         QCOMPARE(paths, expected);
@@ -237,6 +245,29 @@ private slots:
             QTest::keyClick(delay, key);
             QTRY_VERIFY(!f.dialog.isVisible());
             QCOMPARE(f.dialog.result(), int(result));
+        }
+    }
+
+    // Every control lies inside its page; with ORVANE_SCREENSHOT_DIR set, each page is saved
+    // there as it shows at the design size (settings-<n>.png), to be looked at.
+    void everyPageFitsItsAreaAndCanBeLookedAt() {
+        Fixture f;
+        f.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+        const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+        for (int i = 0; i < f.dialog.PageCount(); ++i) {
+            f.dialog.SelectPage(i);
+            CSettingsPage* page = f.dialog.Page(i);
+            const QRect area(0, 0, CSettingsPage::kWidth, CSettingsPage::kHeight);
+            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isWindow() || child->isHidden()) continue;
+                QVERIFY2(area.contains(child->geometry()),
+                         qPrintable(f.dialog.PathName(i) + ": " + child->metaObject()->className() +
+                                    " " + child->objectName()));
+            }
+            if (!folder.isEmpty()) {
+                f.dialog.grab().save(QString("%1/settings-%2.png").arg(folder).arg(i));
+            }
         }
     }
 

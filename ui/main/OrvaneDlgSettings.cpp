@@ -13,7 +13,7 @@ void COrvaneDlg::OnSettings() {
     const bool disableProcesses = AppSettings().m_bDisableProcesses != 0;
     const bool reconnectFail = AppSettings().m_bReconnectFail != 0;
     CSettingsDlg dialog(this);
-    AddSettingsPages(dialog, m_commandPrograms);
+    AddSettingsPages(dialog, m_commandPrograms, m_session.GetSecretStore());
     if (dialog.exec() != QDialog::Accepted) return;
     ApplySettings(disableProcesses, reconnectFail);
 }

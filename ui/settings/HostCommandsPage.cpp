@@ -32,11 +32,12 @@ QString Q(const std::string& text) {
 constexpr int kRowTop = 4;
 constexpr int kRowStep = 30;
 constexpr int kRowHeight = 24;
-constexpr int kNameWidth = 164;
-constexpr int kEditLeft = 168;
-constexpr int kEditWidth = 200;
-constexpr int kTestLeft = 374;
+constexpr int kMargin = 12;
+constexpr int kNameWidth = 156;
+constexpr int kEditLeft = kMargin + kNameWidth + 4;
 constexpr int kTestWidth = 66;
+constexpr int kTestLeft = CSettingsPage::kWidth - kMargin - kTestWidth;
+constexpr int kEditWidth = kTestLeft - 6 - kEditLeft;
 constexpr int kTagsTop = 160;
 constexpr int kTagLine = 20;
 constexpr int kTagWidth = 120;
@@ -56,7 +57,7 @@ void CHostCommandsPage::BuildControls() {
         Row row;
         row.kind = info.kind;
         row.name = Q(HostCommandName(info));
-        auto* name = Place(new CElidedLabel(this), 0, 0, y, kNameWidth, kRowHeight);
+        auto* name = Place(new CElidedLabel(this), 0, kMargin, y, kNameWidth, kRowHeight);
         name->SetText(row.name);
         row.edit = Place(new QLineEdit(this), kTemplateEdit + static_cast<int>(m_rows.size()),
                          kEditLeft, y, kEditWidth, kRowHeight);
@@ -72,25 +73,25 @@ void CHostCommandsPage::BuildControls() {
     }
 
     const int tagsHeight = 24 + kTagLine * static_cast<int>(std::size(kHostTags)) + 6;
-    Place(new QGroupBox("Tags replaced in the command lines", this), 0, 0, kTagsTop, kWidth,
-          tagsHeight);
+    Place(new QGroupBox("Tags replaced in the command lines", this), 0, kMargin, kTagsTop,
+          kWidth - 2 * kMargin, tagsHeight);
     y = kTagsTop + 22;
     for (std::size_t i = 0; i < std::size(kHostTags); ++i) {
-        auto* tag = Place(new CElidedLabel(this), 0, 12, y, kTagWidth, kTagLine);
+        auto* tag = Place(new CElidedLabel(this), 0, 2 * kMargin, y, kTagWidth, kTagLine);
         tag->SetText(kHostTags[i]);
         tag->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* meaning =
-            Place(new CElidedLabel(this), 0, 12 + kTagWidth, y, kWidth - 24 - kTagWidth, kTagLine);
+        auto* meaning = Place(new CElidedLabel(this), 0, 2 * kMargin + kTagWidth, y,
+                              kWidth - 4 * kMargin - kTagWidth, kTagLine);
         meaning->SetText(kTagMeanings[i]);
         y += kTagLine;
     }
     y = kTagsTop + tagsHeight + 6;
-    Place(new CElidedLabel(this), 0, 0, y, kWidth, 20)
+    Place(new CElidedLabel(this), 0, kMargin, y, kWidth - 2 * kMargin, 20)
         ->SetText("The custom command of the host list is set on the Advanced page.");
 
-    m_pStatus = Place(new CElidedLabel(this), 0, 0, kHeight - 28, kWidth - 150, 24);
-    auto* reset = Place(new QPushButton("Reset to defaults", this), kResetButton, kWidth - 140,
-                        kHeight - 29, 140, 26);
+    m_pStatus = Place(new CElidedLabel(this), 0, kMargin, kHeight - 28, kWidth - 150 - kMargin, 24);
+    auto* reset = Place(new QPushButton("Reset to defaults", this), kResetButton,
+                        kWidth - kMargin - 140, kHeight - 29, 140, 26);
     connect(reset, &QPushButton::clicked, this, &CHostCommandsPage::ResetToDefaults);
 
     InitDialog();

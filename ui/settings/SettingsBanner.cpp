@@ -26,7 +26,7 @@ void CSettingsBanner::SetTexts(const QString& title, const QString& description)
 }
 
 QRect CSettingsBanner::DescriptionRect() const {
-    return QRect(10, 26, width() - 20, height() - 28);
+    return QRect(10, 22, width() - 20, height() - 23);
 }
 
 void CSettingsBanner::UpdateShownDescription() {
@@ -75,7 +75,7 @@ void CSettingsBanner::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     const QFont titleFont = BannerFont(font(), 13, true);
     painter.setFont(titleFont);
-    const QRect titleRect(10, 6, width() - 20, QFontMetrics(titleFont).height());
+    const QRect titleRect(10, 4, width() - 20, QFontMetrics(titleFont).height());
     painter.drawText(
         titleRect, Qt::AlignLeft | Qt::AlignTop,
         QFontMetrics(titleFont).elidedText(m_title, Qt::ElideRight, titleRect.width()));

@@ -23,7 +23,7 @@ class CSettingsPage : public CMyDialog {
 
 public:
     // The area every page is laid out in, below the banner.
-    static constexpr int kWidth = 440;
+    static constexpr int kWidth = 480;
     static constexpr int kHeight = 330;
 
     explicit CSettingsPage(QWidget* parent = nullptr);
