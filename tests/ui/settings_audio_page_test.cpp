@@ -380,17 +380,35 @@ private slots:
 
         // Fields that cannot be sounded are refused before anything plays.
         QSignalSpy finished(&page, &CAudioPage::testFinished);
-        m_messages.clear();
-        WavCombo(page)->setEditText("");
-        Find<QPushButton>(page, CAudioPage::kTestWavButton)->click();
-        Choose(page, CAudioPage::kSpeakerRadio);
-        Seconds(page)->setText("");
-        Find<QPushButton>(page, CAudioPage::kTestSpeakerButton)->click();
-        QCOMPARE(m_messages, QStringList({"You must supply a WAV file for audio notification.",
-                                          "Please enter an integer."}));
-        QVERIFY(!page.IsTesting());
+        struct Case {
+            int radio;
+            int button;
+            QString wav, seconds, text;
+            QString message;
+        };
+        const Case cases[] = {
+            {CAudioPage::kWavRadio, CAudioPage::kTestWavButton, "", "1", "x",
+             "You must supply a WAV file for audio notification."},
+            {CAudioPage::kSpeakerRadio, CAudioPage::kTestSpeakerButton, "/a.wav", "", "x",
+             "Please enter an integer."},
+            {CAudioPage::kSpeakerRadio, CAudioPage::kTestSpeakerButton, "/a.wav", "0", "x",
+             "Please enter how many seconds the tones should play."},
+            {CAudioPage::kSpeechRadio, CAudioPage::kTestSpeechButton, "/a.wav", "1", " \n ",
+             "Please enter the text to be spoken."},
+        };
+        for (const Case& c : cases) {
+            m_messages.clear();
+            Choose(page, c.radio);
+            WavCombo(page)->setEditText(c.wav);
+            Seconds(page)->setText(c.seconds);
+            Text(page)->setPlainText(c.text);
+            Find<QPushButton>(page, c.button)->click();
+            QCOMPARE(m_messages, QStringList{c.message});
+            QVERIFY(!page.IsTesting());
+        }
         QCoreApplication::processEvents();
         QCOMPARE(finished.count(), 0);
+        QVERIFY(!std::filesystem::exists(sink));
     }
 
     void noSoundServerIsTold() {

@@ -49,6 +49,15 @@ private:
     int m_port = 0;
 };
 
+// An outer dialog that notes the keys a page passes on to it.
+class OuterDialog : public QDialog {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+};
+
 std::string UniqueAddress(const char* who) {
     std::mt19937_64 engine{std::random_device{}()};
     return std::string(who) + "+" + std::to_string(engine()) + "@example.test";
@@ -260,6 +269,21 @@ private slots:
             QCOMPARE(m_messages, QStringList{c.message});
             QVERIFY(!page.IsSending());
         }
+    }
+
+    void enterMakesANewLineOnlyInTheBody() {
+        OuterDialog outer;
+        auto* page = new CEmailPage(&outer);
+        Body(*page)->setPlainText("one");
+        Body(*page)->moveCursor(QTextCursor::End);
+        QTest::keyClick(Body(*page), Qt::Key_Return);
+        QTest::keyClicks(Body(*page), "two");
+        QCOMPARE(Body(*page)->toPlainText(), QStringLiteral("one\ntwo"));
+        QCoreApplication::processEvents();
+        QVERIFY(outer.keys.isEmpty());
+
+        QTest::keyClick(Edit(*page, CEmailPage::kSubjectEdit), Qt::Key_Return);
+        QTRY_COMPARE(outer.keys, QList<int>{Qt::Key_Return});
     }
 
     void nothingIsCutOff() {

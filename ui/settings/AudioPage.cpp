@@ -136,10 +136,21 @@ void CAudioPage::Test(int audioType) {
         case kAudioSpeakerTones: {
             std::optional<int> value = ReadInteger(m_pSeconds, 0, INT_MAX);
             if (!value) return;
+            // Zero seconds is a valid setting, but a test of it would be heard as nothing.
+            if (*value == 0) {
+                Message("Please enter how many seconds the tones should play.");
+                m_pSeconds->setFocus();
+                return;
+            }
             seconds = *value;
             break;
         }
         case kAudioSpeech:
+            if (m_pText->toPlainText().trimmed().isEmpty()) {
+                Message("Please enter the text to be spoken.");
+                m_pText->setFocus();
+                return;
+            }
             text = m_pText->toPlainText().toStdString();
             ExpandTags(text, SampleNotificationEvent(std::time(nullptr)));
             break;
