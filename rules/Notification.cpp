@@ -8,6 +8,7 @@
 #include "config/ThreadPriority.h"
 #include "engine/ValueFormat.h"
 #include "rules/Host.h"
+#include "rules/RuleText.h"
 
 namespace {
 
@@ -110,6 +111,28 @@ NotificationEvent CNotification::RecordEvent(CHost& host, const CRule& rule, int
     }
     host.m_log.LogInfo("Resource '%s' (index %d) triggered on host '%s' (rule: %s)",
                        e.resourceName.c_str(), index, e.hostName.c_str(), e.ruleText.c_str());
+    return e;
+}
+
+NotificationEvent SampleNotificationEvent(time_t now) {
+    NotificationEvent e;
+    e.hostName = "localhost";
+    e.hostAddress = "127.0.0.1";
+    e.resourceName = "All CPUs";
+    e.resourceType = ResourceTypeName(0);
+    e.currentValue = CValueFormat::FormatPercent(95);
+    e.averageValue = CValueFormat::FormatPercent(87);
+    e.resourceIndex = 0;
+    int instance = 0;
+    std::string error;
+    if (auto rule = ParseRuleText("CPULOAD above 90% for 10 seconds", instance, error)) {
+        e.ruleText = rule->m_strText;
+    }
+    const time_t connected = now - 10 * 60;
+    e.triggerDate = CValueFormat::FormatLongDate(now);
+    e.triggerTime = CValueFormat::FormatTime24(now);
+    e.connectDate = CValueFormat::FormatLongDate(connected);
+    e.connectTime = CValueFormat::FormatTime24(connected);
     return e;
 }
 

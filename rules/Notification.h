@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "rules/Rule.h"
 
 class CHost;
+struct SmtpRequest;
 
 // A host's notification settings (stored with the session) and the record of its last
 // triggered event. Copying and comparing concern the four settings only.
@@ -45,6 +47,15 @@ private:
 // Quiet hours as minutes of the day: from == to or the boundary minutes themselves are not
 // quiet; a window whose start is after its end runs across midnight.
 bool IsQuietMinute(int now, int from, int to);
+
+// An event as a rule on this machine might report it ("localhost", a CPU load rule, the
+// trigger time now), so a user can try the spoken text and the mail before saving them.
+NotificationEvent SampleNotificationEvent(time_t now);
+
+// The mail of an event to the event's recipients: subject and body with their tags filled,
+// sent through server:port from the program's no-reply sender.
+SmtpRequest NotificationMail(const NotificationEvent& event, const std::string& server, int port,
+                             std::string subject, std::string body);
 
 // The three kinds, each on a notification thread of its own.
 void RunAudioNotification(const NotificationEvent& event, HostLogHandle& log);

@@ -36,24 +36,31 @@ void RunVisualNotification(const NotificationEvent& event, HostLogHandle& log) {
     if (s.m_bDialogBox) sink->ShowTriggeredDialog(event);
 }
 
-void RunEmailNotification(const NotificationEvent& event, HostLogHandle& log) {
-    log.Write(LOG_INFO, "Email notification executed for host '" + event.hostName + "'");
-    const CSettings& s = AppSettings();
+SmtpRequest NotificationMail(const NotificationEvent& event, const std::string& server, int port,
+                             std::string subject, std::string body) {
     SmtpRequest request;
-    request.server = s.m_strSMTPServer.Get();
-    request.port = s.m_nSMTPPort;
+    request.server = server;
+    request.port = port;
     request.message.from = {kMailSenderName, kMailSenderAddress};
     request.message.mailer = std::string(kProductName) + " " + kProgramVersion;
     request.message.to = ParseRecipientList(event.emailAddress);
+    ExpandTags(subject, event);
+    ExpandTags(body, event);
+    request.message.subject = std::move(subject);
+    request.message.body = std::move(body);
+    return request;
+}
+
+void RunEmailNotification(const NotificationEvent& event, HostLogHandle& log) {
+    log.Write(LOG_INFO, "Email notification executed for host '" + event.hostName + "'");
+    const CSettings& s = AppSettings();
+    SmtpRequest request = NotificationMail(event, s.m_strSMTPServer.Get(), s.m_nSMTPPort,
+                                           s.m_strEmailSubject.Get(), s.m_strEmailBody.Get());
     if (request.message.to.empty()) {
         log.Write(LOG_ERROR, "No e-mail recipient is set for host '" + event.hostName +
                                  "'; no e-mail was sent.");
         return;
     }
-    request.message.subject = s.m_strEmailSubject.Get();
-    request.message.body = s.m_strEmailBody.Get();
-    ExpandTags(request.message.subject, event);
-    ExpandTags(request.message.body, event);
     SmtpResult result = SendMail(request);
     if (result.Ok()) return;
     std::string text = SmtpFailureText(result, request.server, request.port);

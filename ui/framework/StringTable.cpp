@@ -17,7 +17,7 @@ constexpr Entry kStrings[] = {
     {1002,
      "The hosts of the session. Select a host to view its values; right-click for more "
      "commands."},
-    {1004, "Click here to browse for a WAV file."},
+    {1004, "Click here to browse for a sound file (WAV, FLAC, Ogg or MP3)."},
     {1005, "Add a new host to the host list."},
     {1010, "Delete all report entries between the specified dates."},
     {1011,
@@ -211,6 +211,15 @@ constexpr Entry kStrings[] = {
     {1447, "Delete all log entries between the specified dates."},
     {1449, "Read the report entries from the data source again."},
     {1471, "Save the entries in the list to a tab-separated text file."},
+    // Settings, Audio and Email pages.
+    {1480, "Play the sound file now, to hear the choice before saving it."},
+    {1481, "Play the alert tones now for the number of seconds entered."},
+    {1482,
+     "Speak the text now, its tags filled with the values of a sample event on this "
+     "computer."},
+    {1483,
+     "Send a test email to an address you enter, through the SMTP server and port above, "
+     "with the subject and body filled with the values of a sample event."},
     // Host Commands page.
     {1495,
      "Run this command line now, as it stands in its field, for a host you type in. Its "
