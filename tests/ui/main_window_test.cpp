@@ -400,7 +400,10 @@ private slots:
         s.m_bDisableProcesses = 0;
         s.m_bReconnectFail = 1;
         s.m_nLoggingLevel = LOG_INFO;
+        // Values every page accepts, as the defaults are.
         s.m_nStopNotificationsValue = 5;
+        s.m_nAudioType = 1;
+        s.m_nSMTPPort = 25;
         auto refusals = std::make_shared<QStringList>();
         // Ticks grid lines and hides the processes, stops reconnecting and logs errors only;
         // then the other way round.
@@ -434,7 +437,7 @@ private slots:
         };
 
         settingsWith(true);
-        QCOMPARE(*refusals, QStringList());
+        QVERIFY2(refusals->isEmpty(), qPrintable(refusals->join("; ")));
         QVERIFY(m_window->HostList()->GridLines() && m_window->ProcessList()->GridLines());
         QVERIFY(m_window->ProcessList()->isHidden());
         for (int i = 0; i < m_session.GetHostCount(); ++i) {

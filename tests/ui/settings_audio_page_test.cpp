@@ -225,6 +225,7 @@ private slots:
             Choose(page, CAudioPage::kWavRadio);
             WavCombo(page)->setEditText(path);
             QVERIFY(page.Accept());
+            page.Commit();
         }
         QCOMPARE(History(0), std::string("/s/one.wav"));
         QCOMPARE(History(1), std::string("/s/two.ogg"));

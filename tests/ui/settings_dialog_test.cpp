@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(f.dialog.ShownPage(), 0);
         QCOMPARE(f.dialog.Banner()->Title(), QString("General"));
 
-        f.dialog.Tree()->setCurrentItem(f.dialog.Tree()->topLevelItem(1)->child(0));
+        f.dialog.Tree()->setCurrentItem(f.dialog.Tree()->topLevelItem(1)->child(1));
         QCOMPARE(f.dialog.ShownPage(), f.IndexOf("Notification - Visual"));
         QCOMPARE(f.dialog.Banner()->Title(), QString("Notification - Visual"));
         QCOMPARE(f.dialog.Banner()->Description(),

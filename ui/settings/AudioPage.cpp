@@ -183,11 +183,14 @@ bool CAudioPage::OnAccept() {
         return false;
     }
 
-    m_pWavFile->SaveHistory(kHistoryPrefix, kHistoryKey);
     CSettings& s = AppSettings();
     s.m_nAudioType = type;
     s.m_nPCSpeakerDuration = *seconds;
     s.m_strWavFile = wavFile.toStdString();
     s.m_strTTSText = LinesForStore(m_pText->toPlainText());
     return true;
+}
+
+void CAudioPage::Commit() {
+    m_pWavFile->SaveHistory(kHistoryPrefix, kHistoryKey);
 }

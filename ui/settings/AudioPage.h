@@ -53,6 +53,9 @@ public:
     // Replaces the open-file dialog of "Browse..." (tests).
     void SetSoundFileQuestion(SoundFileQuestion question) { m_askFile = std::move(question); }
 
+    // Saves the sound file history.
+    void Commit() override;
+
 signals:
     // A test sound is over (heard, written to the sound file sink, or failed).
     void testFinished();

@@ -109,6 +109,7 @@ void CSettingsDlg::accept() {
             return;
         }
     }
+    for (const PageRecord& record : m_pages) record.page->Commit();
     CMyDialog::accept();
 }
 

@@ -31,6 +31,9 @@ public:
     // Clears the accepted flag, asks the page and sets the flag when it accepted.
     bool Accept();
     bool IsAccepted() const { return m_bAccepted; }
+    // Every page accepted: writes what the page keeps outside the settings (a history), so
+    // that a cancelled dialog leaves the store as it was.
+    virtual void Commit() {}
     // The dialog was cancelled; nothing is stored.
     virtual void CancelPage() {}
     // The ODBC data sources changed (added, edited, removed): pages listing them refill.

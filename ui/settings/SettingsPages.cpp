@@ -2,7 +2,9 @@
 
 #include "app/HostCommands.h"
 #include "ui/settings/AdvancedPage.h"
+#include "ui/settings/AudioPage.h"
 #include "ui/settings/CheckBoxPages.h"
+#include "ui/settings/EmailPage.h"
 #include "ui/settings/HostCommandsPage.h"
 #include "ui/settings/LoggingPage.h"
 #include "ui/settings/NotificationPage.h"
@@ -22,8 +24,12 @@ void AddSettingsPages(CSettingsDlg& dialog, HostCommandPrograms& programs, ISecr
     const int notification = dialog.AddPage(
         -1, new CNotificationPage, "Notification",
         "General settings for how the notifications behave when a triggered event occur");
+    dialog.AddPage(notification, new CAudioPage, "Audio",
+                   "Settings for how the audio notifications behave when a triggered event occur");
     dialog.AddPage(notification, new CVisualPage, "Visual",
                    "Settings for how the visual notifications behave when a triggered event occur");
+    dialog.AddPage(notification, new CEmailPage, "Email",
+                   "Settings for how the email notifications behave when a triggered event occur");
     const int advanced = dialog.AddPage(
         -1, new CAdvancedPage, "Advanced",
         "Advanced settings for the application and how the environment should behave");
