@@ -45,22 +45,22 @@ CAudioPage::CAudioPage(QWidget* parent) : CSettingsPage(parent) {
 
 void CAudioPage::BuildControls() {
     m_pWavRadio = Place(new QRadioButton("Play WAV file", this), kWavRadio, 10, 10, 330, 24);
-    m_pTestWav = Place(new QPushButton("Test", this), kTestWavButton, 348, 9, 82, 26);
-    m_pWavFile = Place(new CMyComboBox(this), kWavCombo, 28, 40, 312, 26);
+    m_pTestWav = Place(new QPushButton("Test", this), kTestWavButton, 388, 9, 82, 26);
+    m_pWavFile = Place(new CMyComboBox(this), kWavCombo, 28, 40, 352, 26);
     m_pWavFile->setEditable(true);
-    m_pBrowse = Place(new QPushButton("Browse...", this), kBrowseButton, 348, 40, 82, 26);
+    m_pBrowse = Place(new QPushButton("Browse...", this), kBrowseButton, 388, 40, 82, 26);
 
     m_pSpeakerRadio =
         Place(new QRadioButton("Sound PC speaker for", this), kSpeakerRadio, 10, 82, 170, 24);
     m_pSeconds = DigitsEdit(kSecondsEdit, 184, 82, 56, 24);
     m_pSecondsLabel = Place(new CElidedLabel(this), kSecondsLabel, 246, 82, 100, 24);
     m_pSecondsLabel->SetText("seconds");
-    m_pTestSpeaker = Place(new QPushButton("Test", this), kTestSpeakerButton, 348, 81, 82, 26);
+    m_pTestSpeaker = Place(new QPushButton("Test", this), kTestSpeakerButton, 388, 81, 82, 26);
 
     m_pSpeechRadio = Place(new QRadioButton("Use text-to-speech (espeak-ng)", this), kSpeechRadio,
                            10, 122, 330, 24);
-    m_pTestSpeech = Place(new QPushButton("Test", this), kTestSpeechButton, 348, 121, 82, 26);
-    m_pText = Place(new QPlainTextEdit(this), kSpeechText, 28, 152, 402, 168);
+    m_pTestSpeech = Place(new QPushButton("Test", this), kTestSpeechButton, 388, 121, 82, 26);
+    m_pText = Place(new QPlainTextEdit(this), kSpeechText, 28, 152, 442, 168);
     // Enter makes a new line here; Tab moves on, as in every other field.
     m_pText->setTabChangesFocus(true);
 

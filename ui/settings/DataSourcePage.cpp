@@ -88,14 +88,14 @@ CDataSourcePage::CDataSourcePage(const LogTable& table, const ControlIds& ids, i
     : CSettingsPage(parent), m_table(table), m_pStore(store) {
     m_pDisable = Place(new QRadioButton("Disable", this), ids.disable, 12, 12, 200, 22);
     m_pOdbc = Place(new QRadioButton("ODBC", this), ids.odbc, 12, 40, 64, 22);
-    m_pCombo = Place(new CElidedDropDown(this), ids.combo, 80, 39, 254, 24);
-    m_pManage = Place(new QPushButton("Manage...", this), ids.manage, 340, 38, 88, 26);
+    m_pCombo = Place(new CElidedDropDown(this), ids.combo, 80, 39, 294, 24);
+    m_pManage = Place(new QPushButton("Manage...", this), ids.manage, 380, 38, 88, 26);
     m_pManage->setAutoDefault(false);
     auto* modes = new QButtonGroup(this);
     modes->addButton(m_pDisable, 0);
     modes->addButton(m_pOdbc, 1);
 
-    m_pSettings = Place(new QGroupBox("Settings", this), 1420, 12, settingsTop, 416, 62);
+    m_pSettings = Place(new QGroupBox("Settings", this), 1420, 12, settingsTop, 456, 62);
     const int row = settingsTop + 26;
     auto* allow = Place(new CElidedLabel(this), 1421, 24, row, 150, 24);
     allow->SetText("Allow disconnects for");

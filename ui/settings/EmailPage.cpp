@@ -36,15 +36,15 @@ void CEmailPage::BuildControls() {
         return l;
     };
     label("SMTP Server", 10);
-    m_pServer = Place(new QLineEdit(this), kServerEdit, 98, 10, 332, 24);
+    m_pServer = Place(new QLineEdit(this), kServerEdit, 98, 10, 372, 24);
     label("SMTP Port", 42);
     m_pPort = DigitsEdit(kPortEdit, 98, 42, 64, 24);
     m_pSendTest =
-        Place(new QPushButton("Send test e-mail...", this), kSendTestButton, 290, 41, 140, 26);
+        Place(new QPushButton("Send test e-mail...", this), kSendTestButton, 330, 41, 140, 26);
     label("Subject", 74);
-    m_pSubject = Place(new QLineEdit(this), kSubjectEdit, 98, 74, 332, 24);
+    m_pSubject = Place(new QLineEdit(this), kSubjectEdit, 98, 74, 372, 24);
     label("Body", 106);
-    m_pBody = Place(new QPlainTextEdit(this), kBodyText, 98, 106, 332, 214);
+    m_pBody = Place(new QPlainTextEdit(this), kBodyText, 98, 106, 372, 214);
     // Enter makes a new line here; Tab moves on, as in every other field.
     m_pBody->setTabChangesFocus(true);
 
