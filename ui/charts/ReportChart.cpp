@@ -181,25 +181,30 @@ void CReportChart::ValueTicks(int plotHeight) const {
     }
     const int maxTicks = std::max(2, plotHeight / (QFontMetrics(font()).height() * 2));
 
-    for (double decade = 0.001; decade < 1e20; decade *= 10) {
-        for (double multiple : {1.0, 2.0, 5.0}) {
-            const double step = multiple * decade * unit / perValue;  // in stored values
-            if (step < 1) continue;                                   // values are whole
-            const double count = std::ceil(m_series.maxValue / step - 1e-9);
-            if (count > maxTicks) continue;
-            std::vector<Tick> ticks;
-            for (int i = 0; i <= std::max(1.0, count); ++i) {
-                ticks.push_back({i * step, ValueText(i * step), {}});
-            }
-            bool distinct = true;
-            for (std::size_t i = 1; i < ticks.size(); ++i) {
-                distinct = distinct && ticks[i].text != ticks[i - 1].text;
-            }
-            if (!distinct) continue;
-            m_valueTicks = std::move(ticks);
-            m_valueTop = m_valueTicks.back().at;
-            return;
+    // Steps in bytes (or bits, or the count itself): halves and 1-2-5 multiples of the unit;
+    // a tenth of a binary unit would print as "102.4 kB/s".
+    std::vector<double> steps{unit / 2};
+    for (double decade = 1; decade < 1e19; decade *= 10) {
+        for (double multiple : {1.0, 2.0, 5.0}) steps.push_back(multiple * decade * unit);
+    }
+    std::sort(steps.begin(), steps.end());
+    for (double bytes : steps) {
+        const double step = bytes / perValue;  // in stored values
+        if (step < 1) continue;                // values are whole
+        const double count = std::ceil(m_series.maxValue / step - 1e-9);
+        if (count > maxTicks) continue;
+        std::vector<Tick> ticks;
+        for (int i = 0; i <= std::max(1.0, count); ++i) {
+            ticks.push_back({i * step, ValueText(i * step), {}});
         }
+        bool distinct = true;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            distinct = distinct && ticks[i].text != ticks[i - 1].text;
+        }
+        if (!distinct) continue;
+        m_valueTicks = std::move(ticks);
+        m_valueTop = m_valueTicks.back().at;
+        return;
     }
     // Not reached for values a 64-bit column holds; two ticks keep the chart drawable.
     m_valueTicks = {{0, ValueText(0), {}}, {m_series.maxValue, ValueText(m_series.maxValue), {}}};
@@ -367,7 +372,14 @@ void CReportChart::DrawSeries(QPainter& painter) const {
         }
 
         const QColor color = SeriesColor(s);
-        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // More points than pixel columns: a one-pixel pen drawn twice, a pixel apart, which
+        // the raster engine draws without building a path; wider pens stroke a path per
+        // segment, too slow for a line that turns at every pixel.
+        const bool dense = points.size() > static_cast<std::size_t>(m_plot.width());
+        QPen wide(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen thin(color, 1);
+        thin.setCosmetic(true);
+        painter.setPen(dense ? thin : wide);
         QPolygonF line;
         line.reserve(static_cast<int>(std::min<std::size_t>(points.size(), 4u * m_plot.width())));
         long column = 0;
@@ -384,7 +396,14 @@ void CReportChart::DrawSeries(QPainter& painter) const {
         };
         auto finish = [&] {
             flush();
-            if (line.size() > 1) painter.drawPolyline(line);
+            if (line.size() > 1) {
+                painter.drawPolyline(line);
+                if (dense) {
+                    painter.translate(0, 1);
+                    painter.drawPolyline(line);
+                    painter.translate(0, -1);
+                }
+            }
             if (line.size() == 1) {  // a lone report
                 painter.setBrush(color);
                 painter.drawEllipse(line.front(), 2.5, 2.5);
