@@ -86,6 +86,22 @@ void MoveMouse(QWidget* widget, QPointF pos) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// reports of two hosts every interval seconds from 2026-12-13 00:00 local time, value up to top.
+std::vector<OdbcTextRow> Span(int reports, int interval, long long top) {
+    std::vector<OdbcTextRow> rows;
+    const time_t start = *ParseStoredTime("2026-12-13 00:00:00");
+    for (int r = reports - 1; r >= 0; --r) {
+        const time_t when = start + static_cast<time_t>(r) * interval;
+        std::tm local{};
+        localtime_r(&when, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        rows.push_back(Row(stamp, "one", "", top * (r % 7) / 6));
+        rows.push_back(Row(stamp, "two", "", top / 3));
+    }
+    return rows;
+}
+
 }  // namespace
 
 class ReportChartTest : public QObject {
@@ -144,6 +160,74 @@ private slots:
         QCOMPARE(QString::fromStdString(chart.Series().shown[0].Label()), "beta (10.0.0.2)");
         QVERIFY(!chart.LegendRect(1).isEmpty());
         QVERIFY(!chart.LegendRect(1).intersects(plot));
+    }
+
+    void axesFitTheirLabelsAndFollowTheSpan() {
+        const std::size_t netLink = ReportChartColumns().size() - 1;
+        const struct {
+            int reports;
+            int interval;
+            long long top;
+            std::size_t column;
+            const char* timePattern;  // of the first line of every time label
+            int unitSeconds;          // every tick on a whole one of these, local time
+        } cases[] = {
+            {120, 1, 100, 0, R"(^\d\d:\d\d(:\d\d)?$)", 1},       // seconds, minutes when narrow
+            {40, 15, 2500000, 3, R"(^\d\d:\d\d$)", 60},          // minutes
+            {300, 60, 5000000000LL, 6, R"(^\d\d:\d\d$)", 1800},  // hours
+            {2000, 600, 1500000000, netLink, R"(^\d\d \w+$)", 86400},  // days
+        };
+        CReportChart chart;
+        const QFontMetrics metrics(chart.font());
+        for (const auto& c : cases) {
+            for (const QSize size : {QSize(800, 400), QSize(420, 260)}) {
+                chart.resize(size);
+                chart.SetSeries(BuildReportSeries(Span(c.reports, c.interval, c.top), c.column),
+                                c.column);
+                const QString where = QString("%1 x %2s at %3x%4")
+                                          .arg(c.reports)
+                                          .arg(c.interval)
+                                          .arg(size.width())
+                                          .arg(size.height());
+                const auto& times = chart.TimeAxis();
+                QVERIFY2(times.size() >= 2, qPrintable(where));
+                int previousEnd = -1;
+                for (const auto& tick : times) {
+                    QVERIFY2(QRegularExpression(c.timePattern).match(tick.text).hasMatch(),
+                             qPrintable(where + ": " + tick.text));
+                    std::tm local{};
+                    const time_t at = static_cast<time_t>(tick.at);
+                    localtime_r(&at, &local);
+                    const int secondsOfDay =
+                        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+                    QVERIFY2(secondsOfDay % c.unitSeconds == 0,
+                             qPrintable(where + ": " + tick.text));
+                    QVERIFY(tick.at >= chart.TimeFrom() && tick.at <= chart.TimeTo());
+                    // Centred labels do not touch and stay inside the widget.
+                    const int width = metrics.horizontalAdvance(tick.text);
+                    const int x = static_cast<int>(std::lround(chart.XForTime(tick.at)));
+                    const int left = std::max(0, x - width / 2);
+                    QVERIFY2(left > previousEnd, qPrintable(where + ": " + tick.text));
+                    QVERIFY2(left + width <= size.width(), qPrintable(where + ": " + tick.text));
+                    previousEnd = left + width;
+                }
+                QVERIFY2(!times.front().second.isEmpty(), qPrintable(where));  // the date
+
+                const auto& values = chart.ValueAxis();
+                QVERIFY2(values.size() >= 2, qPrintable(where));
+                QCOMPARE(values.front().at, 0.0);
+                QVERIFY(values.back().at >= static_cast<double>(c.top));
+                for (std::size_t i = 1; i < values.size(); ++i) {
+                    QVERIFY2(values[i].text != values[i - 1].text, qPrintable(values[i].text));
+                    QVERIFY(chart.YForValue(values[i - 1].at) - chart.YForValue(values[i].at) >=
+                            metrics.height());
+                    // Whole numbers of the unit or halves: never "819.2 kB/s".
+                    QVERIFY2(
+                        !QRegularExpression(R"(\.[1-46-9]0* )").match(values[i].text).hasMatch(),
+                        qPrintable(where + ": " + values[i].text));
+                }
+            }
+        }
     }
 
     void readOutNamesTheNearestPointWithoutTakingTheFocus() {

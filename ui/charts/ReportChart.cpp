@@ -111,6 +111,16 @@ double CReportChart::ValueTop() const {
     return m_valueTop;
 }
 
+const std::vector<CReportChart::AxisTick>& CReportChart::TimeAxis() const {
+    EnsureLayout();
+    return m_timeTicks;
+}
+
+const std::vector<CReportChart::AxisTick>& CReportChart::ValueAxis() const {
+    EnsureLayout();
+    return m_valueTicks;
+}
+
 QString CReportChart::ValueText(double value) const {
     const double whole = std::max(0.0, std::round(value));
     return QString::fromStdString(
@@ -147,7 +157,7 @@ void CReportChart::EnsureLayout() const {
     const int plotHeight = std::max(20, height() - top - bottom);
     ValueTicks(plotHeight);
     int labelWidth = 0;
-    for (const Tick& tick : m_valueTicks) {
+    for (const AxisTick& tick : m_valueTicks) {
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tick.text));
     }
     const int left = kGap + labelWidth + kGap;
@@ -193,7 +203,7 @@ void CReportChart::ValueTicks(int plotHeight) const {
         if (step < 1) continue;                // values are whole
         const double count = std::ceil(m_series.maxValue / step - 1e-9);
         if (count > maxTicks) continue;
-        std::vector<Tick> ticks;
+        std::vector<AxisTick> ticks;
         for (int i = 0; i <= std::max(1.0, count); ++i) {
             ticks.push_back({i * step, ValueText(i * step), {}});
         }
@@ -254,7 +264,7 @@ void CReportChart::TimeTicks(int plotWidth) const {
         if (time == -1 || time > to) break;
         if (time < from || (!m_timeTicks.empty() && time <= last)) continue;
         last = time;
-        Tick tick{static_cast<double>(time), LocalText(time, TimeFormat(step)), {}};
+        AxisTick tick{static_cast<double>(time), LocalText(time, TimeFormat(step)), {}};
         const QString date = LocalText(time, DateFormat(step));
         if (date != lastDate) tick.second = date;
         lastDate = date;
@@ -306,7 +316,7 @@ void CReportChart::DrawAxes(QPainter& painter) const {
     const QColor grid = palette().color(QPalette::Mid).lighter(150);
     const QColor text = palette().color(QPalette::WindowText);
 
-    for (const Tick& tick : m_valueTicks) {
+    for (const AxisTick& tick : m_valueTicks) {
         const int y = static_cast<int>(std::lround(YForValue(tick.at)));
         painter.setPen(grid);
         painter.drawLine(m_plot.left(), y, m_plot.right(), y);
@@ -317,7 +327,7 @@ void CReportChart::DrawAxes(QPainter& painter) const {
     // Labels centred on their tick but kept inside the widget; a date that would run into the
     // previous one is left out.
     int dateEnd = -1;
-    for (const Tick& tick : m_timeTicks) {
+    for (const AxisTick& tick : m_timeTicks) {
         const int x = static_cast<int>(std::lround(XForTime(tick.at)));
         painter.setPen(grid);
         painter.drawLine(x, m_plot.top(), x, m_plot.bottom());

@@ -20,6 +20,12 @@ class CReportChart : public QWidget {
     Q_OBJECT
 
 public:
+    struct AxisTick {
+        double at;       // time or value
+        QString text;    // first line
+        QString second;  // time axis: the date below, where it changes
+    };
+
     explicit CReportChart(QWidget* parent = nullptr);
 
     // The series to draw and the column they belong to (an index into ReportChartColumns).
@@ -36,6 +42,9 @@ public:
     double TimeFrom() const;
     double TimeTo() const;
     double ValueTop() const;
+    // The ticks the axes show at the current size, first to last.
+    const std::vector<AxisTick>& TimeAxis() const;
+    const std::vector<AxisTick>& ValueAxis() const;
 
     // The legend's row of the series at index; empty when it does not fit.
     QRect LegendRect(std::size_t index) const;
@@ -67,11 +76,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Tick {
-        double at;       // time or value
-        QString text;    // first line
-        QString second;  // time axis: the date below, where it changes
-    };
     struct Hover {
         int series = -1;
         std::size_t point = 0;
@@ -101,8 +105,8 @@ private:
     mutable double m_timeFrom = 0;
     mutable double m_timeTo = 1;
     mutable double m_valueTop = 1;
-    mutable std::vector<Tick> m_valueTicks;
-    mutable std::vector<Tick> m_timeTicks;
+    mutable std::vector<AxisTick> m_valueTicks;
+    mutable std::vector<AxisTick> m_timeTicks;
     mutable std::vector<QRect> m_legendRows;
     mutable bool m_notShownElided = false;
 
