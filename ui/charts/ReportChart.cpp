@@ -6,12 +6,12 @@
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -326,7 +326,7 @@ void CReportChart::DrawAxes(QPainter& painter) const {
     }
     // Labels centred on their tick but kept inside the widget; a date that would run into the
     // previous one is left out.
-    int dateEnd = -1;
+    int dateEnd = std::numeric_limits<int>::min() / 2;
     for (const AxisTick& tick : m_timeTicks) {
         const int x = static_cast<int>(std::lround(XForTime(tick.at)));
         painter.setPen(grid);
@@ -361,7 +361,7 @@ void CReportChart::DrawAxes(QPainter& painter) const {
 // A gap far longer than the series' usual interval (the host was not reporting) breaks the line.
 void CReportChart::DrawSeries(QPainter& painter) const {
     painter.save();
-    painter.setClipRect(m_plot.adjusted(-1, -2, 2, 2));
+    painter.setClipRect(m_plot.adjusted(-3, -3, 3, 3));
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double scaleX = m_plot.width() / (m_timeTo - m_timeFrom);
     const double scaleY = m_plot.height() / m_valueTop;
@@ -557,6 +557,9 @@ void CReportChart::DrawHover(QPainter& painter) const {
 }
 
 bool CReportChart::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_layoutSize = {};  // the labels' widths change
+    }
     if (event->type() == QEvent::ToolTip) {
         EnsureLayout();
         const QPoint pos = static_cast<QHelpEvent*>(event)->pos();
