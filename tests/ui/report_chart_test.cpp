@@ -1,13 +1,16 @@
 // The Report Log's chart: lines where the values are, the read-out of the nearest point, the
 // PNG export, the empty state and the hosts beyond eight, on images rendered offscreen.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -74,7 +77,7 @@ int CountColor(const QImage& image, QColor color) {
 
 QString TipAt(QWidget* widget, QPoint pos) {
     QToolTip::hideText();  // hides after a delay
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) return "(tip stuck)";
     QHelpEvent event(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
     QCoreApplication::sendEvent(widget, &event);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -311,6 +314,50 @@ private slots:
         const QString error = chart.ExportPng(bad);
         QVERIFY2(error.contains(bad) && error.contains("No such file"), qPrintable(error));
         QVERIFY(!QFile::exists(bad));
+    }
+
+    // The panel's saving: the image, or an error box saying why (a file that takes no data: a
+    // link to /dev/full, after the question to replace it).
+    void saveAsPngTellsAFailure() {
+        CReportChartPanel panel;
+        panel.resize(700, 400);
+        panel.SetRows(TwoHosts());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString full = dir.filePath("full.png");
+        QVERIFY(QFile::link("/dev/full", full));
+        for (const QString& path : {dir.filePath("saved.png"), full}) {
+            QStringList boxes;
+            // Answers the boxes as a user would, once the panel's loop shows them.
+            QTimer answer;
+            answer.setInterval(20);
+            connect(&answer, &QTimer::timeout, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(top);
+                    if (!box || !box->isVisible()) continue;
+                    boxes << box->text();
+                    if (box->button(QMessageBox::Yes)) {
+                        box->button(QMessageBox::Yes)->click();
+                    } else {
+                        box->close();
+                    }
+                }
+            });
+            answer.start();
+            const bool saved = panel.SaveAsPngTo(path);
+            answer.stop();
+            if (path == full) {
+                QVERIFY(!saved);
+                QCOMPARE(boxes.size(), 2);
+                QVERIFY2(boxes[0].contains("already exists"), qPrintable(boxes[0]));
+                QVERIFY2(boxes[1].startsWith("Failed to save the chart as " + full + ": "),
+                         qPrintable(boxes[1]));
+            } else {
+                QVERIFY(saved);
+                QCOMPARE(boxes, QStringList());
+                QCOMPARE(QImage(path).size(), panel.Chart()->size());
+            }
+        }
     }
 
     void noRowsShowTheNoDataState() {

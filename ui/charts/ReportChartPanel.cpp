@@ -63,7 +63,10 @@ bool CReportChartPanel::SaveAsPng() {
     // The replace question is ours, so its wording is the program's.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    const QString path = dialog.selectedFiles().front();
+    return SaveAsPngTo(dialog.selectedFiles().front());
+}
+
+bool CReportChartPanel::SaveAsPngTo(const QString& path) {
     if (!MayWriteChosenFile(this, path)) return false;
     const QString error = m_chart->ExportPng(path);
     if (!error.isEmpty()) {

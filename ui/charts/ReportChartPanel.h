@@ -27,9 +27,12 @@ public:
 
     CReportChart* Chart() const { return m_chart; }
 
+    // Writes the chart to path as a PNG after asking before replacing a file; a failure is
+    // shown in an error box. True when the file was written.
+    bool SaveAsPngTo(const QString& path);
+
 public slots:
-    // Asks for a file name and writes the chart there as a PNG; a failure is shown in an
-    // error box. True when the file was written.
+    // "Save as PNG...": asks for a file name, then SaveAsPngTo.
     bool SaveAsPng();
 
 private:
