@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "app/ReportSeries.h"
+
+class QPainter;
+
+// A line chart of one Report Log column over time: one coloured line per host, a legend, the
+// hosts left out, axes in local time and the column's own units, and a read-out of the point
+// nearest the mouse. Lines are reduced to the lowest and highest value of each pixel column,
+// so the drawing time follows the width and not the number of points. Never takes the focus.
+// User-interface thread only.
+class CReportChart : public QWidget {
+    Q_OBJECT
+
+public:
+    struct AxisTick {
+        double at;       // time or value
+        QString text;    // first line
+        QString second;  // time axis: the date below, where it changes
+    };
+
+    explicit CReportChart(QWidget* parent = nullptr);
+
+    // The series to draw and the column they belong to (an index into ReportChartColumns).
+    void SetSeries(ReportSeriesSet series, std::size_t column);
+    const ReportSeriesSet& Series() const { return m_series; }
+    std::size_t Column() const { return m_column; }
+    bool IsEmpty() const { return m_series.Empty(); }
+
+    // Where the current size puts the plot, a time and a value (in widget pixels).
+    QRect PlotRect() const;
+    double XForTime(double time) const;
+    double YForValue(double value) const;
+    // The axis ranges the current data and size give.
+    double TimeFrom() const;
+    double TimeTo() const;
+    double ValueTop() const;
+    // The ticks the axes show at the current size, first to last.
+    const std::vector<AxisTick>& TimeAxis() const;
+    const std::vector<AxisTick>& ValueAxis() const;
+
+    // The legend's row of the series at index; empty when it does not fit.
+    QRect LegendRect(std::size_t index) const;
+
+    // The colour of the series at index (in Series().shown order).
+    static QColor SeriesColor(std::size_t index);
+
+    // "host\ntime\nvalue" of the point nearest pos (within reach of the plot), else empty;
+    // ReadOut is the one shown for the mouse's last position.
+    QString ReadOutAt(QPoint pos) const;
+    QString ReadOut() const { return m_readOut; }
+    // "Not shown: a, b" when hosts were left out, else empty.
+    QString NotShownText() const;
+
+    // The chart as drawn at the current size.
+    QImage RenderImage() const;
+    void Render(QPainter& painter) const;
+    // Writes RenderImage as a PNG file; empty on success, else why it failed.
+    QString ExportPng(const QString& path) const;
+
+    QSize sizeHint() const override { return {640, 360}; }
+    QSize minimumSizeHint() const override { return {320, 200}; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Hover {
+        int series = -1;
+        std::size_t point = 0;
+    };
+
+    // Works out the parts below for the current size and data; cached until either changes.
+    void EnsureLayout() const;
+    void ValueTicks(int plotHeight) const;
+    void TimeTicks(int plotWidth) const;
+    Hover NearestPoint(QPoint pos) const;
+    QString ReadOutText(const Hover& hover) const;
+    QString ValueText(double value) const;
+    void DrawAxes(QPainter& painter) const;
+    void DrawSeries(QPainter& painter) const;
+    void DrawLegend(QPainter& painter) const;
+    void DrawHover(QPainter& painter) const;
+
+    ReportSeriesSet m_series;
+    std::size_t m_column = 0;
+    QString m_noData = "No data";
+
+    // Worked out by EnsureLayout, which a hidden widget's resize does not announce.
+    mutable QSize m_layoutSize;
+    mutable QRect m_plot;
+    mutable QRect m_legend;
+    mutable QRect m_notShown;
+    mutable double m_timeFrom = 0;
+    mutable double m_timeTo = 1;
+    mutable double m_valueTop = 1;
+    mutable std::vector<AxisTick> m_valueTicks;
+    mutable std::vector<AxisTick> m_timeTicks;
+    mutable std::vector<QRect> m_legendRows;
+    mutable bool m_notShownElided = false;
+
+    Hover m_hover;
+    QString m_readOut;
+};
