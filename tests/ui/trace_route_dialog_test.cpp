@@ -2,6 +2,8 @@
 // itself again inside the chain's client): live rows with names, sorting kept across the
 // rebuilds, Refresh and Close during a trace, the unresolvable host, placement. Without the
 // chain (not root) only what 127.0.0.1 can show is checked.
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -77,6 +80,46 @@ public:
     bool ok() const { return m_ok; }
 
 private:
+    bool m_ok = false;
+};
+
+// Takes ICMP away from this process for a while, as an ordinary user is without it: no group
+// range for datagram sockets in the namespace, and cap_net_raw out of the effective set
+// (threads started meanwhile inherit that).
+class NoIcmp {
+public:
+    NoIcmp() {
+        m_range = Read();
+        Write("1 0");
+        m_ok = SetRaw(false);
+    }
+    ~NoIcmp() {
+        SetRaw(true);
+        Write(m_range);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr const char* kRange = "/proc/sys/net/ipv4/ping_group_range";
+    static std::string Read() {
+        std::ifstream in(kRange);
+        std::string low, high;
+        in >> low >> high;
+        return low + " " + high;
+    }
+    static void Write(const std::string& value) { std::ofstream(kRange) << value << "\n"; }
+    static bool SetRaw(bool on) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0) return false;
+        if (on) {
+            data[0].effective |= 1u << CAP_NET_RAW;
+        } else {
+            data[0].effective &= ~(1u << CAP_NET_RAW);
+        }
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
+    std::string m_range;
     bool m_ok = false;
 };
 
@@ -182,6 +225,28 @@ private slots:
         QVERIFY(clock.elapsed() < 200);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(TraceThreadsRunning() > 0);  // ending in the background
+    }
+
+    // Without ICMP every hop shows stars and the window says once, below the list, why.
+    void withoutIcmpTheWindowSaysWhy() {
+        if (!InChain()) QSKIP("needs the namespace chain");
+        NoIcmp none;
+        QVERIFY(none.ok());
+        Dlg dialog("10.77.3.2");
+        QSignalSpy ended(&dialog, &Dlg::traceEnded);
+        QVERIFY(ended.wait(30000));
+        CMyListCtrl* list = dialog.List();
+        QCOMPARE(list->RowCount(), 30);
+        for (int row = 0; row < list->RowCount(); ++row)
+            QCOMPARE(Row(*list, row).mid(1), QStringList({"N/A", "*", "*", "*", "*"}));
+        QCOMPARE(dialog.ProblemText(),
+                 QString("ICMP is not permitted for this user: allow it with the sysctl "
+                         "net.ipv4.ping_group_range or give the program the cap_net_raw "
+                         "capability"));
+        if (const char* shot = std::getenv("ORVANE_TEST_SCREENSHOT_NO_ICMP")) {
+            dialog.show();
+            QVERIFY(dialog.grab().save(shot));
+        }
     }
 
     void unresolvableHostSaysSoAndCloses() {
