@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "config/ThreadPriority.h"
@@ -182,7 +183,13 @@ void CTraceRoute::Start(const std::string& target, TraceNotify notify, uint8_t m
     state->notify = std::move(notify);
     state->running = true;
     m_state = state;
-    Launch(state, RunTrace, nullptr);
+    try {
+        Launch(state, RunTrace, nullptr);
+    } catch (const std::system_error& e) {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->problem = std::string("Cannot start the trace: ") + e.what();
+        state->running = false;
+    }
 }
 
 void CTraceRoute::Dispose() {
