@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Why a ping failed, with the Windows-style codes the trace keeps per hop.
+// Why a ping failed: the codes a trace keeps per hop, in the numbering the program's other
+// system errors use (platform/WinError.h).
 inline constexpr long PING_ERROR_NOT_PERMITTED = 5;  // neither an ICMP nor a raw socket
 inline constexpr long PING_ERROR_UNEXPECTED = 59;    // a reply whose data is not ours
 inline constexpr long PING_ERROR_HOST_NOT_FOUND = 11001;

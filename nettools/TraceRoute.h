@@ -21,7 +21,7 @@ struct TraceHop {
     bool bResolving = false;  // its name lookup runs
 };
 
-// What the trace reports to its window (the values of WM_TRACEROUTE's wParam, plus the end).
+// What the trace reports to its window.
 enum TraceEvent : int {
     TRACE_HOP_ADDED = 0,          // ttl: the hop's
     TRACE_HOP_NAMED = 1,          // ttl: the hop's

@@ -4,7 +4,7 @@
 #   netns.sh start   builds  client -- router1 -- router2 -- target  over veth pairs, IPv4
 #                    (10.77.N.0/24) and IPv6 (fd00:77:N::/64), forwarding on in the routers;
 #                    ICMP datagram sockets allowed in the client only; names of every
-#                    address in the client's /etc/netns/<client>/hosts
+#                    address in the client's /etc/netns/<client>/hosts, no name server
 #   netns.sh stop    removes the namespaces and their hosts files (also after a failed start)
 #
 # Namespace names end with $ORVANE_NETNS_TAG (default "orvt") so builds can test side by side.
@@ -77,6 +77,9 @@ start() {
     in_ns "$CLIENT" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
 
     mkdir -p "/etc/netns/$CLIENT"
+    # No name server answers inside the chain: a lookup that the hosts file cannot answer
+    # fails at once instead of waiting out the machine's resolver.
+    printf 'nameserver 127.0.0.1\noptions attempts:1 timeout:1\n' >"/etc/netns/$CLIENT/resolv.conf"
     cat >"/etc/netns/$CLIENT/hosts" <<EOF
 127.0.0.1 localhost
 10.77.1.2 router1.chain.test
