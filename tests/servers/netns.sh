@@ -28,6 +28,7 @@ stop() {
         ip netns del "$ns" 2>/dev/null || true
         rm -rf "/etc/netns/$ns"
     done
+    rmdir /etc/netns 2>/dev/null || true
 }
 
 in_ns() {
