@@ -8,7 +8,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils
-  libssh-dev openssh-server openssh-client procps iproute2
+  libssh-dev openssh-server openssh-client procps iproute2 nftables
   libsndfile1-dev libpulse-dev libespeak-ng-dev espeak-ng-data
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libsecret-1-dev gnome-keyring dbus

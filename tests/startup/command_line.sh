@@ -12,7 +12,8 @@ fail() {
 
 help=$("$program" --help) || fail "--help failed"
 for form in 'usage: orvane [FILE.orv | /i]' 'orvane --headless [options] [HOST...]' \
-    'orvane --log-query DSN' 'orvane --data-sources' 'orvane --help | --version'; do
+    'orvane --log-query DSN' 'orvane --data-sources' 'orvane --trace-route HOST' \
+    'orvane --help | --version'; do
     printf '%s\n' "$help" | grep -qF -- "$form" || fail "--help lacks '$form'"
 done
 

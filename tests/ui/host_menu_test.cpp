@@ -19,14 +19,13 @@ class HostMenuTest : public QObject {
 
 private slots:
     void singleHostItemsNeedExactlyOneHost() {
-        const int single[] = {32794, 32799, 32800, 32795, 32801, ID_ACTIVITY_LOG};
+        const int single[] = {32794, 32799, 32800, 32795, 32801, ID_TRACE_ROUTE, ID_ACTIVITY_LOG};
         for (int selected : {0, 1, 2}) {
             std::unique_ptr<QMenu> menu(BuildHostContextMenu(nullptr, selected, [](int) {}));
             auto items = Items(menu.get());
             QCOMPARE(items[ID_CONNECT]->isEnabled(), selected > 0);
             QCOMPARE(items[ID_DISCONNECT]->isEnabled(), selected > 0);
             for (int id : single) QCOMPARE(items[id]->isEnabled(), selected == 1);
-            QVERIFY(!items[ID_TRACE_ROUTE]->isEnabled());  // arrives with the route tracer
         }
     }
 

@@ -40,7 +40,7 @@ QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts, const std::funct
             menu->addSeparator();
         }
     }
-    add("Trace Route...", ID_TRACE_ROUTE, false)->setToolTip("Not available yet");
+    add("Trace Route...", ID_TRACE_ROUTE, one);
     add("Activity Log...", ID_ACTIVITY_LOG, one);
     if (AppSettings().m_bCustomHostCmd) {
         const HostCommandInfo& custom = HostCommandFor(HostCommandKind::Custom);

@@ -26,6 +26,7 @@
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/ActivityLogDlg.h"
 #include "ui/dialogs/HostDlg.h"
+#include "ui/dialogs/TraceRouteDlg.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
 #include "ui/main/HostContextMenu.h"
@@ -269,6 +270,9 @@ void COrvaneDlg::RunCommand(int commandId) {
             break;
         case ID_SETTINGS:
             OnSettings();
+            break;
+        case ID_TRACE_ROUTE:
+            ShowTraceRoute(m_session.GetHost(m_nSelectedHost), this);
             break;
         case ID_ACTIVITY_LOG:
             if (CHost* host = m_session.GetHost(m_nSelectedHost)) {
