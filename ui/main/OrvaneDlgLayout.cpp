@@ -116,7 +116,13 @@ void COrvaneDlg::BuildMenu() {
     add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"), false);
     QMenu* network = m_pMenuBar->addMenu("&Network");
     add(network, "&Find Computers...", ID_FIND_COMPUTERS, {}, false);
-    add(network, "Trace Route...", ID_TRACE_ROUTE, {}, false);
+    // Traces the single selected host, as the host list's menu does.
+    QAction* traceRoute = add(network, "Trace Route...", ID_TRACE_ROUTE);
+    connect(network, &QMenu::aboutToShow, this, [this, traceRoute] {
+        const bool one = m_session.GetHost(m_nSelectedHost) != nullptr;
+        traceRoute->setEnabled(one);
+        traceRoute->setToolTip(one ? QString() : "Select one host in the host list first.");
+    });
     QMenu* help = m_pMenuBar->addMenu("&Help");
     add(help, "Online &Documentation...", ID_ONLINE_DOCUMENTATION, QKeySequence("F1"), false);
     add(help, "Check For &Updates...", ID_CHECK_UPDATES, {}, false);
