@@ -46,7 +46,7 @@ public:
     bool IsRunning() const { return m_run != nullptr; }
 
     // Rowsets the thread may hand over before the window has shown the first of them.
-    static constexpr int kRowsetsInFlight = 3;
+    static constexpr int kRowsetsInFlight = 8;
 
 private:
     // What the thread and the queued calls of one run share.

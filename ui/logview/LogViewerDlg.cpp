@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <thread>
@@ -27,6 +28,10 @@
 namespace {
 
 constexpr const char* kAnyAddress = "*.*.*.*";
+// How often the list takes the rows received meanwhile, and the most it takes at once, so
+// that no single insertion holds the window for long.
+constexpr int kShowIntervalMs = 100;
+constexpr std::size_t kMostPendingRows = 20000;
 constexpr const char* kAddressHistory = "IP Address";
 constexpr const char* kNoDataSources =
     "There are no ODBC data sources setup on this system.\nSee the settings for more information.";
@@ -164,6 +169,11 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
     Resize().AddControl(m_pStatus, 0, 100, 100, 0);
     Resize().AddControl(m_pClose, 100, 100, 0, 0);
     Resize().Enable(true);
+
+    m_pShowTimer = new QTimer(this);
+    m_pShowTimer->setSingleShot(true);
+    m_pShowTimer->setInterval(kShowIntervalMs);
+    connect(m_pShowTimer, &QTimer::timeout, this, &CLogViewerDlg::ShowPendingRows);
 
     connect(m_pRefresh, &QPushButton::clicked, this, [this] {
         if (IsQuerying()) {
@@ -321,17 +331,36 @@ void CLogViewerDlg::OnStarted() {
     m_pList->SetEmptyText(RetrievingText());
     m_pList->DeleteAllRows();
     m_rowsShown.clear();
+    m_pendingList.clear();
+    m_pendingRows.clear();
     ShowStatus();
 }
 
 void CLogViewerDlg::OnRowset(std::vector<CMyListCtrl::RowData>&& list,
                              std::vector<OdbcTextRow>&& rows) {
     if (m_bClosing) return;
+    m_pendingList.insert(m_pendingList.end(), std::make_move_iterator(list.begin()),
+                         std::make_move_iterator(list.end()));
+    m_pendingRows.insert(m_pendingRows.end(), std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(rows.end()));
+    // The first rows at once, so the user sees the newest without waiting.
+    if (m_pList->RowCount() == 0 || m_pendingList.size() >= kMostPendingRows) {
+        ShowPendingRows();
+    } else if (!m_pShowTimer->isActive()) {
+        m_pShowTimer->start();
+    }
+}
+
+void CLogViewerDlg::ShowPendingRows() {
+    m_pShowTimer->stop();
+    if (m_pendingList.empty()) return;
     m_pList->setUpdatesEnabled(false);
-    m_pList->AppendRows(std::move(list));
+    m_pList->AppendRows(std::move(m_pendingList));
     m_pList->setUpdatesEnabled(true);
-    m_rowsShown.insert(m_rowsShown.end(), std::make_move_iterator(rows.begin()),
-                       std::make_move_iterator(rows.end()));
+    m_pendingList.clear();
+    m_rowsShown.insert(m_rowsShown.end(), std::make_move_iterator(m_pendingRows.begin()),
+                       std::make_move_iterator(m_pendingRows.end()));
+    m_pendingRows.clear();
     ShowStatus();
 }
 
@@ -341,6 +370,10 @@ void CLogViewerDlg::OnFinished(const LogStreamResult& result) {
         return;
     }
     m_bCancelled = result.cancelled;
+    if (result.ok) ShowPendingRows();
+    m_pShowTimer->stop();
+    m_pendingList.clear();
+    m_pendingRows.clear();
     if (!result.ok) {
         m_pList->SetEmptyText({});
         m_pList->DeleteAllRows();

@@ -21,6 +21,7 @@ class QDateEdit;
 class QGroupBox;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 // Where a viewer's messages and questions go; a message box (caption: the program's name)
 // when unset. Returns the button that answered.
@@ -132,12 +133,19 @@ private:
     void OnStarted();
     void OnRowset(std::vector<CMyListCtrl::RowData>&& list, std::vector<OdbcTextRow>&& rows);
     void OnFinished(const LogStreamResult& result);
+    // Moves the rows received since the last time into the list.
+    void ShowPendingRows();
     void ShowStatus();
     void SaveRemembered();
 
     LogViewerMessageSink m_sink;
     std::vector<OdbcDataSource> m_sources;
     std::vector<OdbcTextRow> m_rowsShown;
+    // Rows received but not yet in the list: the list takes them a few times a second, so
+    // it lays itself out and repaints per batch of rowsets rather than per rowset.
+    std::vector<CMyListCtrl::RowData> m_pendingList;
+    std::vector<OdbcTextRow> m_pendingRows;
+    QTimer* m_pShowTimer = nullptr;
     CLogQueryThread m_query{this};
     bool m_bCancelled = false;
     bool m_bClosing = false;
