@@ -36,6 +36,15 @@
 namespace {
 
 constexpr int kBigRows = 200000;
+// The longest the window may go without turning its event loop while it fills. Sanitizer
+// builds run the same code several times slower, so they get the same limit scaled.
+#if defined(__SANITIZE_THREAD__)
+constexpr qint64 kStallLimitMs = 250 * 10;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kStallLimitMs = 250 * 4;
+#else
+constexpr qint64 kStallLimitMs = 250;
+#endif
 
 std::string SectionLines(const std::string& text, const std::string& name) {
     std::istringstream in(text);
@@ -579,7 +588,8 @@ private slots:
                  QString("a message of the big log, number %1").arg(kBigRows));
         qInfo("%d rows in %lld ms, longest gap between ticks %lld ms", kBigRows,
               static_cast<long long>(clock.elapsed()), static_cast<long long>(longest));
-        QVERIFY2(longest <= 250, qPrintable(QString("the window stalled %1 ms").arg(longest)));
+        QVERIFY2(longest <= kStallLimitMs,
+                 qPrintable(QString("the window stalled %1 ms").arg(longest)));
     }
 
     void cancelStopsTheQuery() {

@@ -31,7 +31,7 @@ constexpr const char* kAnyAddress = "*.*.*.*";
 // How often the list takes the rows received meanwhile, and the most it takes at once, so
 // that no single insertion holds the window for long.
 constexpr int kShowIntervalMs = 100;
-constexpr std::size_t kMostPendingRows = 20000;
+constexpr std::size_t kMostPendingRows = 10000;
 constexpr const char* kAddressHistory = "IP Address";
 constexpr const char* kNoDataSources =
     "There are no ODBC data sources setup on this system.\nSee the settings for more information.";
