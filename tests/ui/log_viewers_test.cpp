@@ -38,9 +38,7 @@ namespace {
 constexpr int kBigRows = 200000;
 // The longest the window may go without turning its event loop while it fills. Sanitizer
 // builds run the same code several times slower, so they get the same limit scaled.
-#if defined(__SANITIZE_THREAD__)
-constexpr qint64 kStallLimitMs = 250 * 10;
-#elif defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 kStallLimitMs = 250 * 4;
 #else
 constexpr qint64 kStallLimitMs = 250;
