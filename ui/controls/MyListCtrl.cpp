@@ -206,7 +206,8 @@ void CMyListCtrl::AppendRows(std::vector<RowData>&& rows) {
             const QString& text = data.texts[c];
             row->setText(c, text);
             if (ColumnType(c) == COLUMN_TEXT || m_types.empty()) {
-                row->Key(c).text = text.left(kMaxSortText).toCaseFolded();
+                row->Key(c).text =
+                    c < data.sortTexts.size() ? data.sortTexts[c] : SortKeyText(text);
             }
         }
         for (int c = 0; c < columns && c < static_cast<int>(data.numbers.size()); ++c) {

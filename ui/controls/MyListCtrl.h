@@ -63,7 +63,14 @@ public:
         QStringList texts;
         int image = -1;
         std::vector<int64_t> numbers;
+        // The text columns' sort keys made beforehand (SortKeyText of the texts), e.g. on the
+        // thread that reads the rows; empty: made here.
+        QStringList sortTexts;
     };
+    // The sort key of a text: case-folded, at most kMaxSortText characters.
+    static QString SortKeyText(const QString& text) {
+        return text.left(kMaxSortText).toCaseFolded();
+    }
     // Appends the rows in one insertion, so the list lays itself out once for the whole
     // batch rather than once per row: the way to fill tens of thousands of rows.
     void AppendRows(std::vector<RowData>&& rows);

@@ -80,6 +80,11 @@ CLogQueryThread::Convert CApplicationLogDlg::RowConverter() const {
         for (const std::string& text : LogDisplayRow(AppLogTable(), row)) {
             data.texts << QString::fromStdString(text);
         }
+        // The text columns' sort keys here, off the window's thread.
+        data.sortTexts.resize(data.texts.size());
+        for (int c : {1, 2, 3}) {
+            if (c < data.texts.size()) data.sortTexts[c] = CMyListCtrl::SortKeyText(data.texts[c]);
+        }
         // TYPE is the level, and the level the image index.
         const bool typed = row.size() > 4 && row[4];
         data.image = typed ? std::clamp(std::atoi(row[4]->c_str()), -1, int(LOG_DEBUG)) : -1;

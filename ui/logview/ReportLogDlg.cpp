@@ -75,6 +75,11 @@ CLogQueryThread::Convert CReportLogDlg::RowConverter() const {
         for (const std::string& text : LogDisplayRow(ReportLogTable(), row)) {
             data.texts << QString::fromStdString(text);
         }
+        // The text columns' sort keys here, off the window's thread.
+        data.sortTexts.resize(data.texts.size());
+        for (int c : {1, 2}) {
+            if (c < data.texts.size()) data.sortTexts[c] = CMyListCtrl::SortKeyText(data.texts[c]);
+        }
         // A value column sorts by the stored number, not by its text in units.
         data.numbers.assign(kFirstValueColumn + kValueColumns, 0);
         data.numbers[0] = LogRowId(row);
