@@ -79,13 +79,37 @@ std::string FormatStoredTime(const std::string& stored) {
                     &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec, &consumed) != 6) {
         return stored;
     }
-    local.tm_year -= 1900;
-    local.tm_mon -= 1;
-    local.tm_isdst = -1;
-    // Normalised through mktime so the weekday of "%c" is right.
-    if (std::mktime(&local) == -1) return stored;
+    // Normalised through mktime so the weekday and zone of "%c" are right. mktime looks the
+    // zone up again on every call (a file check each time), so one call per hour of log is
+    // kept: a log read in time order changes hour rarely.
+    struct Hour {
+        int year = -1, month = -1, day = -1, hour = -1;
+        std::tm normalised{};
+        bool ok = false;
+    };
+    thread_local Hour last;
+    if (local.tm_year != last.year || local.tm_mon != last.month || local.tm_mday != last.day ||
+        local.tm_hour != last.hour) {
+        last.year = local.tm_year;
+        last.month = local.tm_mon;
+        last.day = local.tm_mday;
+        last.hour = local.tm_hour;
+        std::tm start = local;
+        start.tm_year -= 1900;
+        start.tm_mon -= 1;
+        start.tm_min = 0;
+        start.tm_sec = 0;
+        start.tm_isdst = -1;
+        last.ok = std::mktime(&start) != -1;
+        last.normalised = start;
+    }
+    if (!last.ok) return stored;
+    std::tm shown = last.normalised;
+    // Minutes and seconds as stored: within an hour they change neither date nor zone.
+    shown.tm_min = local.tm_min;
+    shown.tm_sec = local.tm_sec;
     char text[64];
-    return std::strftime(text, sizeof text, "%c", &local) ? text : stored;
+    return std::strftime(text, sizeof text, "%c", &shown) ? text : stored;
 }
 
 std::string TabSeparatedText(const std::vector<std::string>& titles,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "logging/LogTables.h"
 #include "platform/odbc/OdbcStatement.h"
@@ -30,9 +33,35 @@ struct LogQueryResult {
     OdbcRows rows;      // ID and the table's columns, in table order
 };
 
-// The rows of APPLOG or REPORTLOG that pass the filter. Errors: "Failed to connect to data
-// source '%s'. Please check your settings.", "Data source '%s' does not contain an application
-// log." (or "a report log."), or the driver's text when the query itself fails.
+// Rows handed over per call while a query streams.
+inline constexpr std::size_t kLogRowsetRows = 1000;
+
+// Receives one rowset of up to kLogRowsetRows rows (ID and the table's columns, in table
+// order), on the querying thread. Returning false stops the query (the user cancelled).
+using LogRowsetSink = std::function<bool(std::vector<OdbcTextRow>&& rows)>;
+
+struct LogStreamResult {
+    bool ok = false;
+    bool cancelled = false;  // the sink returned false; ok stays true
+    std::string error;       // the text the viewer shows when not ok
+    std::size_t rows = 0;    // rows handed to the sink
+};
+
+// The rows of APPLOG or REPORTLOG that pass the filter, newest (highest ID) first, handed to
+// sink rowset by rowset as they are fetched, so a viewer can show and cancel a large log.
+// The connection is asked to be read-only. Runs on the calling thread; errors as QueryLog.
+LogStreamResult StreamLog(const LogTable& table, const LogFilter& filter,
+                          const LogRowsetSink& sink);
+
+// Opens the data source for reading only where the database can enforce it: the ODBC access
+// mode, which most drivers take only as a hint, and the database's own switch (PostgreSQL:
+// read-only transactions for the session; SQLite: query_only). False when not connected.
+OdbcResult OpenLogForReading(OdbcConnection& connection, const std::string& dataSource);
+
+// The rows of APPLOG or REPORTLOG that pass the filter, all at once (StreamLog collected). Errors:
+// "Failed to connect to data source '%s'. Please check your settings.", "Data source '%s' does not
+// contain an application log." (or "a report log."), or the driver's text when the query itself
+// fails.
 LogQueryResult QueryLog(const LogTable& table, const LogFilter& filter);
 
 // Deletes every row of the filter's day range (the address and level do not apply); the

@@ -214,6 +214,15 @@ OdbcResult OdbcConnection::SetAutoCommit(bool on) {
     return {};
 }
 
+OdbcResult OdbcConnection::SetAccessMode(bool readOnly) {
+    if (!m_dbc) return Fail("not connected");
+    SQLULEN value = readOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE;
+    SQLRETURN rc = SQLSetConnectAttr(m_dbc, SQL_ATTR_ACCESS_MODE,
+                                     reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc)) return Fail(SQL_HANDLE_DBC, m_dbc);
+    return {};
+}
+
 OdbcResult OdbcConnection::Commit() {
     return EndTransaction(SQL_COMMIT);
 }

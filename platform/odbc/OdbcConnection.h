@@ -51,6 +51,10 @@ public:
     // True once the driver noticed that the server went away; only a new Open helps then.
     bool IsConnectionDead();
 
+    // Asks the driver for a read-only (or read-write) connection (SQL_ATTR_ACCESS_MODE). The
+    // drivers may take it as a hint only; fails where the driver does not know the attribute.
+    OdbcResult SetAccessMode(bool readOnly);
+
     // Off: changes stay in one transaction until Commit or Rollback. On by default.
     OdbcResult SetAutoCommit(bool on);
     OdbcResult Commit();

@@ -128,6 +128,71 @@ TEST_P(LogQueryTest, SavedRowsAreTabSeparatedLinesUnderTheTitles) {
     EXPECT_EQ(TabSeparatedText(LogColumnTitles(AppLogTable()), shown), expected);
 }
 
+// rows rows of one day, written as one batch.
+void FillDay(OdbcConnection& connection, int rows) {
+    OdbcStatement insert(connection);
+    std::vector<OdbcParam> params;
+    for (const LogColumn& column : AppLogTable().columns) params.push_back(column.param);
+    ASSERT_TRUE(insert
+                    .Prepare("INSERT INTO APPLOG(ADDTIME, HOSTNAME, HOSTADDRESS, TYPE, MESSAGE) "
+                             "VALUES(?, ?, ?, ?, ?)",
+                             params)
+                    .Ok());
+    std::vector<OdbcRow> values;
+    for (int i = 0; i < rows; ++i) {
+        values.push_back({std::string("2026-04-01 09:00:00"), std::string("bulk"),
+                          std::string("10.1.1.1"), int32_t{2}, "m" + std::to_string(i)});
+    }
+    OdbcResult result = insert.ExecuteMany(values);
+    ASSERT_TRUE(result.Ok()) << result.error;
+}
+
+TEST_P(LogQueryTest, StreamsRowsetsNewestFirstAndStopsWhenTheSinkSaysSo) {
+    FillDay(connection, 2500);
+    if (HasFatalFailure()) return;
+    const LogFilter filter{Dsn(), Day(2026, 4, 1), Day(2026, 4, 1), "*.*.*.*", 3};
+
+    std::vector<std::size_t> sizes;
+    std::vector<long long> ids;
+    LogStreamResult all = StreamLog(AppLogTable(), filter, [&](std::vector<OdbcTextRow>&& rows) {
+        sizes.push_back(rows.size());
+        for (const auto& row : rows) ids.push_back(LogRowId(row));
+        return true;
+    });
+    ASSERT_TRUE(all.ok) << all.error;
+    EXPECT_FALSE(all.cancelled);
+    EXPECT_EQ(all.rows, 2500u);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1000, 1000, 500}));
+    EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend())) << "newest (highest ID) first";
+
+    // Cancelled after the second rowset: no third one is fetched or handed over.
+    int calls = 0;
+    LogStreamResult cancelled =
+        StreamLog(AppLogTable(), filter, [&](std::vector<OdbcTextRow>&&) { return ++calls < 2; });
+    EXPECT_TRUE(cancelled.ok) << cancelled.error;
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(cancelled.rows, 2000u);
+
+    // The collected form is the same stream.
+    LogQueryResult collected = QueryLog(AppLogTable(), filter);
+    ASSERT_TRUE(collected.ok);
+    EXPECT_EQ(collected.rows.rows.size(), 2500u);
+    EXPECT_EQ(LogRowId(collected.rows.rows.front()), ids.front());
+}
+
+TEST_P(LogQueryTest, TheViewersConnectionRefusesChangesAndDeleteStillWrites) {
+    OdbcConnection reading;
+    ASSERT_TRUE(OpenLogForReading(reading, Dsn()).Ok()) << reading.LastError();
+    EXPECT_FALSE(reading.ExecuteDirect("DELETE FROM APPLOG").Ok());
+    EXPECT_EQ(Messages(Day(2026, 3, 1), Day(2026, 3, 3), "*.*.*.*", 3).size(), 5u);
+
+    LogQueryResult deleted =
+        DeleteLogRange(AppLogTable(), {Dsn(), Day(2026, 3, 1), Day(2026, 3, 3), "*.*.*.*", 3});
+    EXPECT_TRUE(deleted.ok) << deleted.error;
+    EXPECT_TRUE(Messages(Day(2026, 3, 1), Day(2026, 3, 3), "*.*.*.*", 3).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, LogQueryTest, ::testing::ValuesIn(kLogDataSources), ParamName);
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,32 @@ TEST(LogTables, EachDatabaseGetsItsOwnIdentityAndIndexNamesCarryTheTable) {
               "SELECT ID, ADDTIME, HOSTNAME, HOSTADDRESS, CPULOAD, CPUTHREADS, CPUPROCESSES, "
               "DISKREAD, DISKWRITE, DISKFREE, MEMUSED, MEMPAGES, MEMPAGEFILE, NETSEND, "
               "NETRECEIVE, NETLINK FROM REPORTLOG WHERE (ID < 1)");
+}
+
+// "%c" of a stored time worked out the long way, with its own mktime.
+std::string ReferenceTime(const char* stored) {
+    std::tm t{};
+    std::sscanf(stored, "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                &t.tm_min, &t.tm_sec);
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+    char text[64];
+    std::strftime(text, sizeof text, "%c", &t);
+    return text;
+}
+
+TEST(LogViews, StoredTimesKeepTheirDayAndWeekdayFromRowToRow) {
+    // In the order a log is read, with neighbours in the same hour, the next hour, day,
+    // month and year, and back again; across the summer time changes of Europe and America.
+    const char* times[] = {"2026-03-01 15:00:00", "2026-03-01 15:59:59", "2026-03-01 16:00:00",
+                           "2026-03-02 16:00:00", "2026-02-28 23:59:59", "2026-03-01 00:00:00",
+                           "2025-12-31 23:30:00", "2026-01-01 00:30:00", "2026-03-08 03:30:00",
+                           "2026-03-29 03:30:00", "2026-10-25 01:30:00", "2026-11-01 01:30:00",
+                           "2028-02-29 12:00:00", "2026-03-01 15:00:01"};
+    for (const char* stored : times)
+        EXPECT_EQ(FormatStoredTime(stored), ReferenceTime(stored)) << stored;
 }
 
 TEST(LogViews, RowsAreShownAsTheViewersListThem) {

@@ -195,6 +195,32 @@ int CMyListCtrl::AppendRow(const QString& firstColumnText) {
     return index;
 }
 
+void CMyListCtrl::AppendRows(std::vector<RowData>&& rows) {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    const int columns = ColumnCount();
+    for (RowData& data : rows) {
+        // Filled before it joins the list, so no cell change reaches the model.
+        auto* row = new Row;
+        for (int c = 0; c < columns && c < data.texts.size(); ++c) {
+            const QString& text = data.texts[c];
+            row->setText(c, text);
+            if (ColumnType(c) == COLUMN_TEXT || m_types.empty()) {
+                row->Key(c).text =
+                    c < data.sortTexts.size() ? data.sortTexts[c] : SortKeyText(text);
+            }
+        }
+        for (int c = 0; c < columns && c < static_cast<int>(data.numbers.size()); ++c) {
+            if (ColumnType(c) == COLUMN_NUMBER) row->Key(c).number = data.numbers[c];
+        }
+        if (data.image >= 0 && data.image < static_cast<int>(m_icons.size())) {
+            row->setIcon(0, m_icons[data.image]);
+        }
+        items.append(row);
+    }
+    addTopLevelItems(items);
+}
+
 void CMyListCtrl::SetItemText(int row, int column, const QString& text) {
     Row* item = RowAt(row);
     if (!item || column < 0 || column >= ColumnCount()) return;

@@ -57,6 +57,23 @@ public:
     // key for that column until SetSortText gives another one; the same holds for
     // SetItemText.
     int AppendRow(const QString& firstColumnText);
+    // A row for AppendRows: every column's text, the image index (-1: none) and the sort keys
+    // of the number columns, by column (the text columns sort by their text).
+    struct RowData {
+        QStringList texts;
+        int image = -1;
+        std::vector<int64_t> numbers;
+        // The text columns' sort keys made beforehand (SortKeyText of the texts), e.g. on the
+        // thread that reads the rows; empty: made here.
+        QStringList sortTexts;
+    };
+    // The sort key of a text: case-folded, at most kMaxSortText characters.
+    static QString SortKeyText(const QString& text) {
+        return text.left(kMaxSortText).toCaseFolded();
+    }
+    // Appends the rows in one insertion, so the list lays itself out once for the whole
+    // batch rather than once per row: the way to fill tens of thousands of rows.
+    void AppendRows(std::vector<RowData>&& rows);
     void SetItemText(int row, int column, const QString& text);
     QString ItemText(int row, int column) const;
     void SetItemImage(int row, int image);

@@ -29,6 +29,8 @@
 #include "ui/dialogs/TraceRouteDlg.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
+#include "ui/logview/ApplicationLogDlg.h"
+#include "ui/logview/ReportLogDlg.h"
 #include "ui/main/HostContextMenu.h"
 #include "ui/notify/ResourceTriggeredDlg.h"
 
@@ -180,7 +182,7 @@ void COrvaneDlg::CreateTray() {
     m_tray.SetMenuDefaultItem(ID_MINIMIZE);
     connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
     connect(&m_tray, &CSystemTray::menuAboutToShow, this, &COrvaneDlg::UpdateTrayItems);
-    for (int id : {ID_APPLICATION_LOG, ID_REPORT_LOG, ID_FIND_COMPUTERS}) {
+    for (int id : {ID_FIND_COMPUTERS}) {
         if (QAction* action = m_tray.Action(id)) {
             action->setEnabled(false);
             action->setToolTip("Not available yet");
@@ -273,6 +275,12 @@ void COrvaneDlg::RunCommand(int commandId) {
             break;
         case ID_TRACE_ROUTE:
             ShowTraceRoute(m_session.GetHost(m_nSelectedHost), this);
+            break;
+        case ID_APPLICATION_LOG:
+            CApplicationLogDlg::Open(this);
+            break;
+        case ID_REPORT_LOG:
+            CReportLogDlg::Open(this);
             break;
         case ID_ACTIVITY_LOG:
             if (CHost* host = m_session.GetHost(m_nSelectedHost)) {

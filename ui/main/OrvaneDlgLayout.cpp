@@ -112,8 +112,8 @@ void COrvaneDlg::BuildMenu() {
     file->addSeparator();
     add(file, "E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q"));
     QMenu* database = m_pMenuBar->addMenu("&Database");
-    add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"), false);
-    add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"), false);
+    add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"));
+    add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"));
     QMenu* network = m_pMenuBar->addMenu("&Network");
     add(network, "&Find Computers...", ID_FIND_COMPUTERS, {}, false);
     // Traces the single selected host, as the host list's menu does.

@@ -16,6 +16,7 @@
 
 #include "config/Settings.h"
 #include "logging/LogDataSource.h"
+#include "ui/controls/DataSourceCombo.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/dialogs/DataSourcesDlg.h"
@@ -26,50 +27,6 @@ namespace {
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// A drop-down list whose shown entry ends in "…" when it does not fit, with the whole entry
-// in the tool tip.
-class CElidedDropDown : public CMyComboBox {
-public:
-    explicit CElidedDropDown(QWidget* parent) : CMyComboBox(parent) {
-        connect(this, &QComboBox::currentIndexChanged, this, [this] { UpdateTip(); });
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (m_tip.Notice(*this, event)) UpdateTip();
-        return CMyComboBox::event(event);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        CMyComboBox::resizeEvent(event);
-        UpdateTip();
-    }
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        option.currentText =
-            fontMetrics().elidedText(option.currentText, Qt::ElideRight, TextRect(option).width());
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-    }
-
-private:
-    QRect TextRect(const QStyleOptionComboBox& option) const {
-        // The label is drawn one pixel in from each side of the edit field.
-        return style()
-            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
-            .adjusted(1, 0, -1, 0);
-    }
-    void UpdateTip() {
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        const QString text = currentText();
-        m_tip.Update(*this, fontMetrics().horizontalAdvance(text) > TextRect(option).width(), text);
-    }
-
-    ElidedTip m_tip;
-};
 
 // A data source is in use while a log writes to it, as the stored settings say.
 bool UsedByLog(const std::string& name) {
@@ -125,36 +82,19 @@ void CDataSourcePage::ShowValues(bool enabled, const std::string& dataSource, in
 }
 
 QString CDataSourcePage::EntryText(const OdbcDataSource& source) {
-    if (source.description.empty()) return Q(source.name);
-    return QString("%1 - %2").arg(Q(source.name), Q(source.description));
+    return DataSourceEntryText(source);
 }
 
 bool CDataSourcePage::Fill(const std::string& select) {
     std::vector<OdbcDataSource> sources;
     OdbcResult listed = ListDataSources(sources);
     m_sources = listed.ok ? std::move(sources) : std::vector<OdbcDataSource>();
-    m_pCombo->clear();
-    for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        m_pCombo->AddItem(EntryText(m_sources[i]), static_cast<int>(i));
-    }
+    const int matched = FillDataSourceCombo(*m_pCombo, m_sources, select);
     // What the empty list shows says why it is empty.
     m_pCombo->setPlaceholderText(listed.ok
                                      ? QString("There are no data sources.")
                                      : "The data sources could not be listed: " + Q(listed.error));
-    if (m_sources.empty()) return false;
-
-    // The entry of that very name first: a prefix alone would take "pg_old" for "pg".
-    int index = -1;
-    for (std::size_t i = 0; i < m_sources.size() && index < 0 && !select.empty(); ++i) {
-        if (QString::compare(Q(m_sources[i].name), Q(select), Qt::CaseInsensitive) == 0) {
-            index = static_cast<int>(i);
-        }
-    }
-    for (int i = 0; i < m_pCombo->count() && index < 0 && !select.empty(); ++i) {
-        if (m_pCombo->itemText(i).startsWith(Q(select), Qt::CaseInsensitive)) index = i;
-    }
-    m_pCombo->setCurrentIndex(index < 0 ? 0 : index);
-    return index >= 0;
+    return matched >= 0;
 }
 
 std::string CDataSourcePage::SelectedDataSource() const {

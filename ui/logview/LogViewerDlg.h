@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "logging/LogQueries.h"
+#include "platform/odbc/OdbcDataSources.h"
+#include "ui/controls/MyListCtrl.h"
+#include "ui/framework/MyDialog.h"
+#include "ui/logview/LogQueryThread.h"
+
+class CElidedDropDown;
+class CElidedLabel;
+class CMyComboBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+// Where a viewer's messages and questions go; a message box (caption: the program's name)
+// when unset. Returns the button that answered.
+using LogViewerMessageSink = std::function<QMessageBox::StandardButton(
+    const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)>;
+
+// What the Application Log and Report Log windows share: a modeless window over one log
+// table of any ODBC data source, with the filters (data source, day range, address pattern,
+// and for the application log a level), Refresh (Cancel while a query runs), Delete...,
+// Save As... and a status line saying how many rows are shown. The query runs on a thread of
+// its own (CLogQueryThread) and the list grows rowset by rowset while the window stays
+// usable. Closing the window during a query cancels it; the window is deleted once the
+// thread has ended. User-interface thread only.
+class CLogViewerDlg : public CMyDialog {
+    Q_OBJECT
+
+public:
+    // What tells the two viewers apart.
+    struct Kind {
+        const LogTable* table;
+        const char* caption;
+        const char* key;  // the remembered values, a path under HKEY_CURRENT_USER
+        int designWidth, designHeight;
+        int dataSourceId, fromId, toId, addressId, levelId, refreshId, deleteId, listId;
+        const char* eventsTitle;
+        const char* disabledText;    // the window's own log is off
+        const char* deleteQuestion;  // %s: from, to, data source
+        bool pages;                  // the list is the first page of a tab widget
+        bool rememberColumns;
+    };
+
+    ~CLogViewerDlg() override;
+
+    void SetMessageSink(LogViewerMessageSink sink) { m_sink = std::move(sink); }
+    // The sink of every window made from now on, for the messages of its opening steps.
+    static void SetDefaultMessageSink(LogViewerMessageSink sink);
+
+    // The opening steps after the window is shown: 57412 and close without data sources, else
+    // a Refresh when the window's own log is enabled, else 57390 / 57395.
+    void Begin();
+    // Starts a query with the filters shown; nothing while one runs.
+    void Refresh();
+    // Stops the running query at its next rowset; the rows shown so far stay.
+    void CancelQuery();
+    bool IsQuerying() const { return m_query.IsRunning(); }
+    // Closed by the user; gone once its query or delete has ended.
+    bool IsClosing() const { return m_bClosing; }
+    // Asks, then deletes every row of the day range from the chosen data source.
+    void DeleteRange();
+    void SaveAs();
+
+    // The rows shown, as the database returned them (ID and the table's columns), newest
+    // first: for other views of the same rows, such as a chart.
+    const std::vector<OdbcTextRow>& RowsShown() const { return m_rowsShown; }
+    // Adds a page beside the list (the first page, "List") of a window with pages; returns
+    // its index, -1 for a window without pages.
+    int AddPage(QWidget* page, const QString& title);
+    // The name of the chosen data source; empty when none.
+    std::string SelectedDataSource() const;
+
+    CElidedDropDown* DataSourceCombo() const { return m_pDataSource; }
+    QDateEdit* FromPicker() const { return m_pFrom; }
+    QDateEdit* ToPicker() const { return m_pTo; }
+    CMyComboBox* AddressCombo() const { return m_pAddress; }
+    QComboBox* LevelCombo() const { return m_pLevel; }  // null in the Report Log
+    QPushButton* RefreshButton() const { return m_pRefresh; }
+    QPushButton* DeleteButton() const { return m_pDelete; }
+    CMyListCtrl* List() const { return m_pList; }
+    CElidedLabel* StatusLabel() const { return m_pStatus; }
+    QTabWidget* Pages() const { return m_pPages; }
+
+    static QString RetrievingText() { return "Retrieving log information from database..."; }
+
+signals:
+    // After every outcome of a query (rows, none, failure, cancelled); the controls are
+    // enabled again and RowsShown() holds what the list shows.
+    void queryFinished();
+
+protected:
+    CLogViewerDlg(const Kind& kind, QWidget* parent);
+    // The one window of a kind: brings back the open one (restored and activated), else
+    // makes, shows and begins a new one with make().
+    static CLogViewerDlg* OpenSingle(QPointer<CLogViewerDlg>& window,
+                                     const std::function<CLogViewerDlg*()>& make);
+    // The derived window's columns, called once by the constructor's end.
+    virtual void SetUpColumns() = 0;
+    // The list row of a database row; runs on the query thread, so it may read only constants.
+    virtual CLogQueryThread::Convert RowConverter() const = 0;
+    // The setting that names the window's own data source and whether its log is enabled.
+    virtual std::string OwnDataSource() const = 0;
+    virtual bool OwnLogEnabled() const = 0;
+
+    QMessageBox::StandardButton Message(const QString& text, QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+    void done(int result) override;
+
+    // Call at the end of the derived constructor: columns, placement, the filters' values.
+    void FinishSetUp();
+    // The design width of the "Time" column, widened to the locale's longest date and time
+    // in the list's font (with room for an icon), so that no time is cut.
+    int TimeColumnWidth(int designWidth, bool icon) const;
+
+    const Kind& m_kind;
+
+private:
+    LogFilter CurrentFilter() const;
+    void SetControlsEnabled(bool on);
+    void OnStarted();
+    void OnRowset(std::vector<CMyListCtrl::RowData>&& list, std::vector<OdbcTextRow>&& rows);
+    void OnFinished(const LogStreamResult& result);
+    // Moves the rows received since the last time into the list.
+    void ShowPendingRows();
+    void ShowStatus();
+    void SaveRemembered();
+
+    LogViewerMessageSink m_sink;
+    std::vector<OdbcDataSource> m_sources;
+    std::vector<OdbcTextRow> m_rowsShown;
+    // Rows received but not yet in the list: the list takes them a few times a second, so
+    // it lays itself out and repaints per batch of rowsets rather than per rowset.
+    std::vector<CMyListCtrl::RowData> m_pendingList;
+    std::vector<OdbcTextRow> m_pendingRows;
+    QTimer* m_pShowTimer = nullptr;
+    CLogQueryThread m_query{this};
+    bool m_bCancelled = false;
+    bool m_bClosing = false;
+    bool m_bDeleting = false;
+
+    QGroupBox* m_pDisplay = nullptr;
+    QGroupBox* m_pEvents = nullptr;
+    CElidedDropDown* m_pDataSource = nullptr;
+    QDateEdit* m_pFrom = nullptr;
+    QDateEdit* m_pTo = nullptr;
+    CMyComboBox* m_pAddress = nullptr;
+    QComboBox* m_pLevel = nullptr;
+    QPushButton* m_pRefresh = nullptr;
+    QPushButton* m_pDelete = nullptr;
+    QPushButton* m_pSaveAs = nullptr;
+    QPushButton* m_pClose = nullptr;
+    QTabWidget* m_pPages = nullptr;
+    CMyListCtrl* m_pList = nullptr;
+    CElidedLabel* m_pStatus = nullptr;
+};

@@ -1,0 +1,103 @@
+#include "ui/logview/ReportLogDlg.h"
+
+#include <cstdlib>
+
+#include "app/LogViews.h"
+#include "config/Settings.h"
+
+namespace {
+
+const CLogViewerDlg::Kind kKind{
+    &ReportLogTable(),
+    "Report Log",
+    CReportLogDlg::kKey,
+    840,
+    543,
+    1430,
+    1412,
+    1414,
+    1424,
+    0,
+    1449,
+    1010,
+    1448,
+    "Reports",
+    "The report log is disabled. You can only view data sources being logged to by other "
+    "machines.",
+    "This will delete all entries between %s and %s from the report log in data source "
+    "'%s'.\nAre you sure you want to do this?",
+    true,
+    true,
+};
+
+constexpr int kValueColumns = 12;
+
+QPointer<CLogViewerDlg> g_window;
+
+}  // namespace
+
+CReportLogDlg* CReportLogDlg::Open(QWidget* parent) {
+    return static_cast<CReportLogDlg*>(
+        OpenSingle(g_window, [parent] { return new CReportLogDlg(parent); }));
+}
+
+CReportLogDlg* CReportLogDlg::Current() {
+    return g_window && !g_window->IsClosing() ? static_cast<CReportLogDlg*>(g_window.data())
+                                              : nullptr;
+}
+
+CReportLogDlg::CReportLogDlg(QWidget* parent) : CLogViewerDlg(kKind, parent) {
+    FinishSetUp();
+}
+
+void CReportLogDlg::SetUpColumns() {
+    CMyListCtrl& list = *List();
+    const std::vector<std::string> titles = LogColumnTitles(ReportLogTable());
+    std::vector<int> types{CMyListCtrl::COLUMN_NUMBER, CMyListCtrl::COLUMN_TEXT,
+                           CMyListCtrl::COLUMN_TEXT};
+    for (int c = 0; c < static_cast<int>(titles.size()); ++c) {
+        const int width = c == 0 ? TimeColumnWidth(150, false) : static_cast<int>(98 * ScaleX());
+        list.InsertColumn(c, QString::fromStdString(titles[c]), width,
+                          c >= kFirstValueColumn ? Qt::AlignRight : Qt::AlignLeft);
+        if (c >= kFirstValueColumn) types.push_back(CMyListCtrl::COLUMN_NUMBER);
+    }
+    list.SetColumnTypes(types);
+    list.SetColumnGrowth(1, 8);
+    list.SetColumnGrowth(2, 8);
+    for (int c = kFirstValueColumn; c < kFirstValueColumn + kValueColumns; ++c) {
+        list.SetColumnGrowth(c, 7);
+    }
+}
+
+CLogQueryThread::Convert CReportLogDlg::RowConverter() const {
+    return [](const OdbcTextRow& row) {
+        CMyListCtrl::RowData data;
+        for (const std::string& text : LogDisplayRow(ReportLogTable(), row)) {
+            data.texts << QString::fromStdString(text);
+        }
+        // The text columns' sort keys here, off the window's thread.
+        data.sortTexts.resize(data.texts.size());
+        for (int c : {1, 2}) {
+            if (c < data.texts.size()) data.sortTexts[c] = CMyListCtrl::SortKeyText(data.texts[c]);
+        }
+        // A value column sorts by the stored number, not by its text in units.
+        data.numbers.assign(kFirstValueColumn + kValueColumns, 0);
+        data.numbers[0] = LogRowId(row);
+        for (int i = 0; i < kValueColumns; ++i) {
+            const std::size_t column = 4 + static_cast<std::size_t>(i);
+            if (column < row.size() && row[column]) {
+                data.numbers[kFirstValueColumn + i] =
+                    std::strtoll(row[column]->c_str(), nullptr, 10);
+            }
+        }
+        return data;
+    };
+}
+
+std::string CReportLogDlg::OwnDataSource() const {
+    return AppSettings().m_strReportDsn.Get();
+}
+
+bool CReportLogDlg::OwnLogEnabled() const {
+    return AppSettings().m_nReportType != 0;
+}
