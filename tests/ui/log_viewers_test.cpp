@@ -26,6 +26,8 @@
 #include "platform/odbc/OdbcStatement.h"
 #include "support/ServerState.h"
 #include "support/TempDir.h"
+#include "ui/charts/ReportChart.h"
+#include "ui/charts/ReportChartPanel.h"
 #include "ui/controls/DataSourceCombo.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyComboBox.h"
@@ -520,11 +522,24 @@ private slots:
         list.SortBy(6, false);
         QCOMPARE(Column(list, 6), (QStringList{"10.0 MB/s", "2.0 kB/s", "900 B/s"}));
 
-        // The rows shown are there for other views of them, beside the list.
+        // The rows shown are drawn on the "Chart" page beside the list.
         QCOMPARE(window->RowsShown().size(), std::size_t(3));
         QCOMPARE(window->Pages()->tabText(0), QString("List"));
-        auto* page = new QWidget;
-        QCOMPARE(window->AddPage(page, "Chart"), 1);
+        QCOMPARE(window->Pages()->tabText(1), QString("Chart"));
+        std::size_t points = 0;
+        for (const auto& series : window->Chart()->Chart()->Series().shown) {
+            points += series.points.size();
+        }
+        QCOMPARE(points, std::size_t(3));
+        // With ORVANE_SCREENSHOT_DIR set, both pages are saved there to be looked at.
+        if (const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+            !folder.isEmpty()) {
+            for (int tab : {0, 1}) {
+                window->Pages()->setCurrentIndex(tab);
+                window->grab().save(QString("%1/report-log-%2-%3.png").arg(folder, dsn).arg(tab));
+            }
+            window->Pages()->setCurrentIndex(0);
+        }
 
         // Column widths are remembered.
         list.setColumnWidth(1, 123);

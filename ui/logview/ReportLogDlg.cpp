@@ -4,6 +4,7 @@
 
 #include "app/LogViews.h"
 #include "config/Settings.h"
+#include "ui/charts/ReportChartPanel.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ CReportLogDlg* CReportLogDlg::Current() {
 
 CReportLogDlg::CReportLogDlg(QWidget* parent) : CLogViewerDlg(kKind, parent) {
     FinishSetUp();
+    // The same rows over time, one line per host.
+    m_pChart = new CReportChartPanel;
+    AddPage(m_pChart, "Chart");
+    connect(this, &CLogViewerDlg::queryFinished, m_pChart,
+            [this] { m_pChart->SetRows(RowsShown()); });
 }
 
 void CReportLogDlg::SetUpColumns() {
