@@ -6,6 +6,7 @@
 #include <string>
 
 #include "odbc/OdbcTestServer.h"
+#include "support/LogSettings.h"
 
 // Data sources of this test process alone, so tests running side by side never share a
 // table: "log_pg" (the test cluster, in a schema of its own), "log_pg_ro" (the same, read-only)
@@ -30,7 +31,7 @@ private:
         server = OdbcTestServer(error);
         if (!server) return false;
         schema = "log_" + std::to_string(::getpid());
-        std::string postgres = Section(ReadFileText(server->odbcIni), "orvane_pg");
+        std::string postgres = OdbcIniSection(ReadFileText(server->odbcIni), "orvane_pg");
         if (postgres.empty()) {
             error = "no [orvane_pg] in " + server->odbcIni;
             return false;
@@ -51,21 +52,6 @@ private:
         if (result.Ok()) result = connection.ExecuteDirect("CREATE SCHEMA " + schema);
         if (!result.Ok()) error = result.error;
         return result.Ok();
-    }
-
-    // The key lines of one section of an odbc.ini text.
-    static std::string Section(const std::string& text, const std::string& name) {
-        std::istringstream in(text);
-        std::string lines;
-        bool inside = false;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line[0] == '[') {
-                inside = line == "[" + name + "]";
-            } else if (inside && !line.empty()) {
-                lines += line + "\n";
-            }
-        }
-        return lines;
     }
 
     TempDir m_dir;

@@ -11,18 +11,7 @@
 #include "config/Settings.h"
 #include "logging/DatabaseLogWriter.h"
 #include "odbc/LogTestDataSources.h"
-
-// Log settings as a fresh installation has them, with both logs off.
-inline void ResetLogSettings() {
-    CSettings& s = AppSettings();
-    s.m_nLoggingType = 0;
-    s.m_strLoggingDsn = "";
-    s.m_nLoggingDisconnect = 60;
-    s.m_nReportType = 0;
-    s.m_strReportDsn = "";
-    s.m_nReportDisconnect = 60;
-    s.m_nReportInterval = 60;
-}
+#include "support/LogSettings.h"
 
 // Counts the writers' give-up warnings, as the main window would show them.
 class RecordingErrorSink : public IShowErrorSink {

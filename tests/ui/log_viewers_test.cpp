@@ -24,6 +24,7 @@
 #include "logging/LogDataSource.h"
 #include "logging/LogWriters.h"
 #include "platform/odbc/OdbcStatement.h"
+#include "support/LogSettings.h"
 #include "support/ServerState.h"
 #include "support/TempDir.h"
 #include "ui/charts/ReportChart.h"
@@ -46,27 +47,10 @@ constexpr qint64 kStallLimitMs = 250 * 4;
 constexpr qint64 kStallLimitMs = 250;
 #endif
 
-std::string SectionLines(const std::string& text, const std::string& name) {
-    std::istringstream in(text);
-    std::string lines;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] == '[') {
-            inside = line == "[" + name + "]";
-        } else if (inside && !line.empty() && line.rfind("Description=", 0) != 0) {
-            lines += line + "\n";
-        }
-    }
-    return lines;
-}
-
-void ResetLogSettings() {
-    CSettings& s = AppSettings();
-    s.m_nLoggingType = 0;
-    s.m_strLoggingDsn = "";
-    s.m_nLoggingLevel = 3;
-    s.m_nReportType = 0;
-    s.m_strReportDsn = "";
+// The log settings of a fresh installation, every level shown.
+void ResetViewerSettings() {
+    ResetLogSettings();
+    AppSettings().m_nLoggingLevel = 3;
 }
 
 // Every row of sql on the data source.
@@ -227,7 +211,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(Count(dsn, "APPLOG") == 7 && Count(dsn, "REPORTLOG") == 4, 20000);
         appLog.Stop();
         reportLog.Stop();
-        ResetLogSettings();
+        ResetViewerSettings();
     }
 
     // The big log: kBigRows rows of one day in a SQLite file, made by the database itself.
@@ -286,7 +270,7 @@ private slots:
         auto values = ReadServerState(std::string(state ? state : "") + "/env");
         QVERIFY2(!values["ODBCINI"].empty(),
                  "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)");
-        m_postgres = SectionLines(ReadFileText(values["ODBCINI"]), "orvane_pg");
+        m_postgres = OdbcIniSection(ReadFileText(values["ODBCINI"]), "orvane_pg", false);
         QVERIFY(!m_postgres.empty());
         m_schema = "viewers_" + std::to_string(::getpid());
         // The drivers of the cluster's files, but no system data sources: the windows must be
@@ -300,7 +284,7 @@ private slots:
         WriteFileText(m_odbcIni, DataSources());
         QVERIFY(Execute("view_pg", "DROP SCHEMA IF EXISTS " + m_schema + " CASCADE"));
         QVERIFY(Execute("view_pg", "CREATE SCHEMA " + m_schema));
-        ResetLogSettings();
+        ResetViewerSettings();
         Fill("view_pg");
         Fill("view_sqlite");
         FillBig();
@@ -310,7 +294,7 @@ private slots:
 
     void init() {
         m_home.Begin();
-        ResetLogSettings();
+        ResetViewerSettings();
         m_answers = Answers{};
         CLogViewerDlg::SetDefaultMessageSink(m_answers.Sink());
     }

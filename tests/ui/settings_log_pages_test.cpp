@@ -21,6 +21,7 @@
 #include "config/Settings.h"
 #include "logging/LogTables.h"
 #include "platform/odbc/OdbcStatement.h"
+#include "support/LogSettings.h"
 #include "support/ServerState.h"
 #include "support/TempDir.h"
 #include "ui/controls/MyComboBox.h"
@@ -59,31 +60,6 @@ void WhenModal(std::function<void(Window&)> act) {
 }
 
 // The key lines of one section of an odbc.ini text, without its description.
-std::string SectionLines(const std::string& text, const std::string& name) {
-    std::istringstream in(text);
-    std::string lines;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] == '[') {
-            inside = line == "[" + name + "]";
-        } else if (inside && !line.empty() && line.rfind("Description=", 0) != 0) {
-            lines += line + "\n";
-        }
-    }
-    return lines;
-}
-
-void ResetLogSettings() {
-    CSettings& s = AppSettings();
-    s.m_nLoggingType = 0;
-    s.m_strLoggingDsn = "";
-    s.m_nLoggingDisconnect = 60;
-    s.m_nReportType = 0;
-    s.m_strReportDsn = "";
-    s.m_nReportDisconnect = 60;
-    s.m_nReportInterval = 60;
-}
-
 struct StoredLog {
     int type, disconnect, interval;
     std::string dsn;
@@ -177,7 +153,7 @@ private slots:
         auto values = ReadServerState(std::string(state ? state : "") + "/env");
         QVERIFY2(!values["ODBCINI"].empty(),
                  "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)");
-        m_postgres = SectionLines(ReadFileText(values["ODBCINI"]), "orvane_pg");
+        m_postgres = OdbcIniSection(ReadFileText(values["ODBCINI"]), "orvane_pg", false);
         QVERIFY(!m_postgres.empty());
         m_schema = "logpages_" + std::to_string(::getpid());
         m_odbcIni = m_dir / "odbc.ini";
