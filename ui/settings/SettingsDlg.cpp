@@ -43,6 +43,8 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : CMyDialog(parent) {
         if (item) ShowPage(item->data(0, Qt::UserRole).toInt());
     });
     InitDialog();
+    // The pages are laid out for this size; a larger window would only add empty space.
+    setFixedSize(size());
 }
 
 CSettingsDlg::~CSettingsDlg() = default;
