@@ -8,6 +8,7 @@
 
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/SmtpClient.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -146,26 +147,6 @@ TEST(HeaderText, NonAsciiBecomesFoldedEncodedWords) {
     EXPECT_EQ(DecodeHeader(EncodeHeaderText("line\r\nBcc: x@y.test", 9)), "line\r\nBcc: x@y.test");
     EXPECT_EQ(Lines(EncodeHeaderText("line\r\nBcc: x@y.test", 9)).size(), 1u);
 }
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old.empty()) {
-            unsetenv("TZ");
-        } else {
-            setenv("TZ", m_old.c_str(), 1);
-        }
-        tzset();
-    }
-
-private:
-    std::string m_old;
-};
 
 TEST(MailDate, LocalTimeWithItsOffset) {
     const time_t when = 1797174309;  // 2026-12-13 15:05:09 UTC

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "odbc/OdbcTestServer.h"
-#include "support/LogSettings.h"
+#include "support/LogTestSetup.h"
 
 // Data sources of this test process alone, so tests running side by side never share a
 // table: "log_pg" (the test cluster, in a schema of its own), "log_pg_ro" (the same, read-only)

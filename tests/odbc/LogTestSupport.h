@@ -11,7 +11,7 @@
 #include "config/Settings.h"
 #include "logging/DatabaseLogWriter.h"
 #include "odbc/LogTestDataSources.h"
-#include "support/LogSettings.h"
+#include "support/LogTestSetup.h"
 
 // Counts the writers' give-up warnings, as the main window would show them.
 class RecordingErrorSink : public IShowErrorSink {

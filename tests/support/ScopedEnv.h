@@ -1,9 +1,11 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 
 // Sets (or with nullopt removes) one environment variable for the life of the object and puts
 // the old value back afterwards, so one test's setting never leaks into the next.
@@ -30,4 +32,19 @@ public:
 private:
     const char* m_name;
     std::optional<std::string> m_old;
+};
+
+// TZ set for the life of the object, and the C library told each time, so local times follow.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : m_env(std::in_place, "TZ", std::string(zone)) {
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        m_env.reset();
+        ::tzset();
+    }
+
+private:
+    std::optional<ScopedEnv> m_env;
 };

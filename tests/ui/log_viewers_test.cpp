@@ -24,8 +24,7 @@
 #include "logging/LogDataSource.h"
 #include "logging/LogWriters.h"
 #include "platform/odbc/OdbcStatement.h"
-#include "support/LogSettings.h"
-#include "support/ServerState.h"
+#include "support/LogTestSetup.h"
 #include "support/TempDir.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/charts/ReportChartPanel.h"
@@ -131,7 +130,7 @@ QStringList Column(const CMyListCtrl& list, int column) {
 struct Answers {
     QStringList texts;
     QMessageBox::StandardButton reply = QMessageBox::Yes;
-    LogViewerMessageSink Sink() {
+    MessageSink Sink() {
         return [this](const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
             texts << text;
             return reply;
@@ -266,17 +265,16 @@ private:
 
 private slots:
     void initTestCase() {
-        const char* state = ::getenv("ORVANE_TEST_STATE");
-        auto values = ReadServerState(std::string(state ? state : "") + "/env");
-        QVERIFY2(!values["ODBCINI"].empty(),
+        const TestPostgresFiles postgres = ReadTestPostgresFiles();
+        QVERIFY2(!postgres.odbcIni.empty(),
                  "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)");
-        m_postgres = OdbcIniSection(ReadFileText(values["ODBCINI"]), "orvane_pg", false);
+        m_postgres = postgres.dataSource;
         QVERIFY(!m_postgres.empty());
         m_schema = "viewers_" + std::to_string(::getpid());
         // The drivers of the cluster's files, but no system data sources: the windows must be
         // able to find none at all.
         WriteFileText(m_dir / "system/odbcinst.ini",
-                      ReadFileText(values["ODBCSYSINI"] + "/odbcinst.ini"));
+                      ReadFileText(postgres.odbcSysIni + "/odbcinst.ini"));
         WriteFileText(m_dir / "system/odbc.ini", "");
         m_odbcIni = m_dir / "odbc.ini";
         ::setenv("ODBCSYSINI", (m_dir / "system").c_str(), 1);

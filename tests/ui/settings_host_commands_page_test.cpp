@@ -63,7 +63,7 @@ class HostCommandsPageTest : public QObject {
     PerTestHome m_home;
     QStringList m_messages;
 
-    SettingsMessageSink Sink() {
+    MessageSink Sink() {
         return [this](const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
             m_messages << text;
             return QMessageBox::Ok;

@@ -21,8 +21,7 @@
 #include "config/Settings.h"
 #include "logging/LogTables.h"
 #include "platform/odbc/OdbcStatement.h"
-#include "support/LogSettings.h"
-#include "support/ServerState.h"
+#include "support/LogTestSetup.h"
 #include "support/TempDir.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/controls/MyListCtrl.h"
@@ -149,16 +148,15 @@ private:
 
 private slots:
     void initTestCase() {
-        const char* state = ::getenv("ORVANE_TEST_STATE");
-        auto values = ReadServerState(std::string(state ? state : "") + "/env");
-        QVERIFY2(!values["ODBCINI"].empty(),
+        const TestPostgresFiles postgres = ReadTestPostgresFiles();
+        QVERIFY2(!postgres.odbcIni.empty(),
                  "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)");
-        m_postgres = OdbcIniSection(ReadFileText(values["ODBCINI"]), "orvane_pg", false);
+        m_postgres = postgres.dataSource;
         QVERIFY(!m_postgres.empty());
         m_schema = "logpages_" + std::to_string(::getpid());
         m_odbcIni = m_dir / "odbc.ini";
         // unixODBC reads ODBCSYSINI once, before the first call.
-        ::setenv("ODBCSYSINI", values["ODBCSYSINI"].c_str(), 1);
+        ::setenv("ODBCSYSINI", postgres.odbcSysIni.c_str(), 1);
         ::setenv("ODBCINI", m_odbcIni.c_str(), 1);
         WriteDataSources();
         OdbcConnection connection;

@@ -6,28 +6,9 @@
 #include "app/LogViews.h"
 #include "app/ReportSeries.h"
 #include "logging/LogTables.h"
+#include "support/ScopedEnv.h"
 
 namespace {
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old.empty()) {
-            unsetenv("TZ");
-        } else {
-            setenv("TZ", m_old.c_str(), 1);
-        }
-        tzset();
-    }
-
-private:
-    std::string m_old;
-};
 
 // A REPORTLOG row as the query returns it: ID, ADDTIME, HOSTNAME, HOSTADDRESS, twelve values.
 OdbcTextRow Row(const std::string& time, const std::string& name, const std::string& address,

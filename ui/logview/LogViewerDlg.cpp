@@ -37,8 +37,8 @@ constexpr const char* kNoDataSources =
     "There are no ODBC data sources setup on this system.\nSee the settings for more information.";
 constexpr const char* kNoRows = "There are no log entries between the specified dates.";
 
-LogViewerMessageSink& DefaultSink() {
-    static LogViewerMessageSink sink;
+MessageSink& DefaultSink() {
+    static MessageSink sink;
     return sink;
 }
 
@@ -76,7 +76,7 @@ QDateEdit* MakePicker(QWidget* parent) {
 
 }  // namespace
 
-void CLogViewerDlg::SetDefaultMessageSink(LogViewerMessageSink sink) {
+void CLogViewerDlg::SetDefaultMessageSink(MessageSink sink) {
     DefaultSink() = std::move(sink);
 }
 
@@ -272,9 +272,7 @@ void CLogViewerDlg::Begin() {
 
 QMessageBox::StandardButton CLogViewerDlg::Message(const QString& text, QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons) {
-    if (m_sink) return m_sink(text, icon, buttons);
-    QMessageBox box(icon, kProductName, text, buttons, this);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return ShowMessage(m_sink, this, kProductName, text, icon, buttons);
 }
 
 std::string CLogViewerDlg::SelectedDataSource() const {

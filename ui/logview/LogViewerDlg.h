@@ -10,6 +10,7 @@
 #include "logging/LogQueries.h"
 #include "platform/odbc/OdbcDataSources.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/MessageSink.h"
 #include "ui/framework/MyDialog.h"
 #include "ui/logview/LogQueryThread.h"
 
@@ -22,11 +23,6 @@ class QGroupBox;
 class QPushButton;
 class QTabWidget;
 class QTimer;
-
-// Where a viewer's messages and questions go; a message box (caption: the program's name)
-// when unset. Returns the button that answered.
-using LogViewerMessageSink = std::function<QMessageBox::StandardButton(
-    const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)>;
 
 // What the Application Log and Report Log windows share: a modeless window over one log
 // table of any ODBC data source, with the filters (data source, day range, address pattern,
@@ -55,9 +51,9 @@ public:
 
     ~CLogViewerDlg() override;
 
-    void SetMessageSink(LogViewerMessageSink sink) { m_sink = std::move(sink); }
+    void SetMessageSink(MessageSink sink) { m_sink = std::move(sink); }
     // The sink of every window made from now on, for the messages of its opening steps.
-    static void SetDefaultMessageSink(LogViewerMessageSink sink);
+    static void SetDefaultMessageSink(MessageSink sink);
 
     // The opening steps after the window is shown: 57412 and close without data sources, else
     // a Refresh when the window's own log is enabled, else 57390 / 57395.
@@ -138,7 +134,7 @@ private:
     void ShowStatus();
     void SaveRemembered();
 
-    LogViewerMessageSink m_sink;
+    MessageSink m_sink;
     std::vector<OdbcDataSource> m_sources;
     std::vector<OdbcTextRow> m_rowsShown;
     // Rows received but not yet in the list: the list takes them a few times a second, so

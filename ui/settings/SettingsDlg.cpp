@@ -99,7 +99,7 @@ void CSettingsDlg::ShowPage(int index) {
     m_pBanner->SetTexts(m_pages[index].pathName, m_pages[index].description);
 }
 
-void CSettingsDlg::SetMessageSink(SettingsMessageSink sink) {
+void CSettingsDlg::SetMessageSink(MessageSink sink) {
     m_sink = std::move(sink);
     for (const PageRecord& record : m_pages) record.page->SetMessageSink(m_sink);
 }

@@ -35,7 +35,7 @@ public:
     QTreeWidget* Tree() const { return m_pTree; }
     CSettingsBanner* Banner() const { return m_pBanner; }
     // Where every page's messages go (tests answer them); message boxes when unset.
-    void SetMessageSink(SettingsMessageSink sink);
+    void SetMessageSink(MessageSink sink);
 
     void accept() override;
     void reject() override;
@@ -55,7 +55,7 @@ private:
 
     std::vector<PageRecord> m_pages;
     int m_nShown = -1;
-    SettingsMessageSink m_sink;
+    MessageSink m_sink;
     QTreeWidget* m_pTree = nullptr;
     CSettingsBanner* m_pBanner = nullptr;
     QWidget* m_pPageArea = nullptr;

@@ -20,9 +20,7 @@ bool CSettingsPage::Accept() {
 QMessageBox::StandardButton CSettingsPage::Message(const QString& text, QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons) {
     emit messageComing();
-    if (m_sink) return m_sink(text, icon, buttons);
-    QMessageBox box(icon, window()->windowTitle(), text, buttons, window());
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return ShowMessage(m_sink, window(), window()->windowTitle(), text, icon, buttons);
 }
 
 std::optional<int> CSettingsPage::ReadInteger(QLineEdit* edit, int min, int max) {

@@ -1,18 +1,12 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QString>
-#include <functional>
 #include <optional>
 
+#include "ui/framework/MessageSink.h"
 #include "ui/framework/MyDialog.h"
 
 class QLineEdit;
-
-// Where the Settings dialog's refusals and questions go; a message box when unset. Returns the
-// button that answered.
-using SettingsMessageSink = std::function<QMessageBox::StandardButton(
-    const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)>;
 
 // One page of the Settings dialog, embedded in it (Enter and Escape go to the dialog). A page
 // is built with copies of its settings and shows them; Accept reads the controls, checks them
@@ -39,7 +33,7 @@ public:
     // The ODBC data sources changed (added, edited, removed): pages listing them refill.
     virtual void DataSourcesChanged() {}
 
-    void SetMessageSink(SettingsMessageSink sink) { m_sink = std::move(sink); }
+    void SetMessageSink(MessageSink sink) { m_sink = std::move(sink); }
     QMessageBox::StandardButton Message(const QString& text,
                                         QMessageBox::Icon icon = QMessageBox::Warning,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
@@ -70,5 +64,5 @@ protected:
 
 private:
     bool m_bAccepted = false;
-    SettingsMessageSink m_sink;
+    MessageSink m_sink;
 };

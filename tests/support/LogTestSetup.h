@@ -1,9 +1,14 @@
 #pragma once
 
+// What the ODBC and log window tests share: the log settings of a fresh installation and the
+// test PostgreSQL cluster's data source files.
+#include <stdlib.h>
 #include <sstream>
 #include <string>
 
 #include "config/Settings.h"
+#include "support/ServerState.h"
+#include "support/TempDir.h"
 
 // Log settings as a fresh installation has them, with both logs off.
 inline void ResetLogSettings() {
@@ -33,4 +38,23 @@ inline std::string OdbcIniSection(const std::string& text, const std::string& na
         }
     }
     return lines;
+}
+
+// The files of the test PostgreSQL cluster (tests/servers/postgres.sh) named in the state
+// folder $ORVANE_TEST_STATE, and its data source "orvane_pg" without its description; empty
+// texts when there is no cluster.
+struct TestPostgresFiles {
+    std::string odbcIni;
+    std::string odbcSysIni;
+    std::string dataSource;
+};
+
+inline TestPostgresFiles ReadTestPostgresFiles() {
+    const char* state = ::getenv("ORVANE_TEST_STATE");
+    auto values = ReadServerState(std::string(state ? state : "") + "/env");
+    TestPostgresFiles files{values["ODBCINI"], values["ODBCSYSINI"], {}};
+    if (!files.odbcIni.empty()) {
+        files.dataSource = OdbcIniSection(ReadFileText(files.odbcIni), "orvane_pg", false);
+    }
+    return files;
 }
