@@ -57,6 +57,11 @@ int CCheckBoxPage::BuildCheckBoxes(std::span<const SettingCheckBox> boxes) {
     return y;
 }
 
+bool CCheckBoxPage::OnAccept() {
+    StoreCheckBoxes();
+    return true;
+}
+
 void CCheckBoxPage::StoreCheckBoxes() {
     for (const auto& [check, setting] : m_boxes) {
         (AppSettings().*setting) = check->isChecked() ? 1 : 0;
@@ -85,17 +90,7 @@ CHostsPage::CHostsPage(QWidget* parent) : CCheckBoxPage(parent) {
     InitDialog();
 }
 
-bool CHostsPage::OnAccept() {
-    StoreCheckBoxes();
-    return true;
-}
-
 CVisualPage::CVisualPage(QWidget* parent) : CCheckBoxPage(parent) {
     BuildCheckBoxes(kVisualBoxes);
     InitDialog();
-}
-
-bool CVisualPage::OnAccept() {
-    StoreCheckBoxes();
-    return true;
 }

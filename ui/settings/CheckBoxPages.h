@@ -24,6 +24,8 @@ public:
     QCheckBox* CheckBox(int id) const;
 
 protected:
+    // Stores the boxes; a page with other fields checks them first.
+    bool OnAccept() override;
     // Builds the check boxes from the top of the page; returns the y below the last one.
     int BuildCheckBoxes(std::span<const SettingCheckBox> boxes);
     // Copies the boxes' states into their settings.
@@ -57,9 +59,6 @@ class CHostsPage : public CCheckBoxPage {
 
 public:
     explicit CHostsPage(QWidget* parent = nullptr);
-
-protected:
-    bool OnAccept() override;
 };
 
 // Visual: the balloon tip, the tray animation and the notice window of a triggered rule.
@@ -68,7 +67,4 @@ class CVisualPage : public CCheckBoxPage {
 
 public:
     explicit CVisualPage(QWidget* parent = nullptr);
-
-protected:
-    bool OnAccept() override;
 };

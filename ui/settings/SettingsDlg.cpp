@@ -66,7 +66,6 @@ int CSettingsDlg::AddPage(int parent, CSettingsPage* page, const QString& name,
     m_pages.push_back({item, hasParent ? parent : -1, page, name, pathName, description});
 
     page->setParent(m_pPageArea);
-    page->setWindowFlags(Qt::Widget);
     page->setGeometry(0, CSettingsBanner::kHeight + 4, CSettingsPage::kWidth,
                       CSettingsPage::kHeight);
     page->hide();
