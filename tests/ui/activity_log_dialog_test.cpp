@@ -133,7 +133,10 @@ private slots:
         ChooseLevel(dialog, LOG_DEBUG);
         const int levels[] = {LOG_INFO, LOG_ERROR, LOG_DEBUG, LOG_INFO, LOG_ERROR};
         for (int row = 0; row < list->RowCount(); ++row) {
-            QCOMPARE(Image(list->topLevelItem(row)->icon(Dlg::kLevelColumn)),
+            QCOMPARE(Image(list->model()
+                               ->index(row, Dlg::kLevelColumn)
+                               .data(Qt::DecorationRole)
+                               .value<QIcon>()),
                      Image(LevelIcon(levels[row])));
         }
     }

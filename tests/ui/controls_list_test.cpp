@@ -107,7 +107,7 @@ private slots:
         AddRow(*list, "a", 2, 0);
         QCOMPARE(list->InsertColumn(1, "Address", 90), 1);
         QCOMPARE(list->ColumnCount(), 3);
-        QCOMPARE(list->headerItem()->text(2), QStringLiteral("Size"));
+        QCOMPARE(list->ColumnTitle(2), QStringLiteral("Size"));
         QCOMPARE(list->ItemText(0, 2), QStringLiteral("1"));
         QCOMPARE(list->ColumnType(2), int(CMyListCtrl::COLUMN_NUMBER));
         QCOMPARE(list->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt() &

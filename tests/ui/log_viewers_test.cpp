@@ -22,6 +22,7 @@
 #include "config/Registry.h"
 #include "config/Settings.h"
 #include "logging/LogDataSource.h"
+#include "logging/LogLevel.h"
 #include "logging/LogWriters.h"
 #include "platform/odbc/OdbcStatement.h"
 #include "support/LogTestSetup.h"
@@ -373,16 +374,16 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("Application Log"));
         CMyListCtrl& list = *window->List();
         QCOMPARE(list.RowCount(), 2);
-        QCOMPARE(list.headerItem()->text(3), QString("Message"));
+        QCOMPARE(list.ColumnTitle(3), QString("Message"));
         // An address-only host shows "N/A" for its name.
         QCOMPARE(Column(list, 1), (QStringList{"localhost", "N/A"}));
         QCOMPARE(Column(list, 2), (QStringList{"127.0.0.1", "127.0.0.1"}));
         const OdbcTextRow& newest = window->RowsShown().front();
         QCOMPARE(list.ItemText(0, 0), QString::fromStdString(FormatStoredTime(*newest[1])));
         // The level is the row's icon: an error first, then an information.
-        QVERIFY(!list.topLevelItem(0)->icon(0).isNull());
-        QVERIFY(list.topLevelItem(0)->icon(0).cacheKey() !=
-                list.topLevelItem(1)->icon(0).cacheKey());
+        QCOMPARE(list.ItemImage(0), int(LOG_ERROR));
+        QCOMPARE(list.ItemImage(1), int(LOG_INFO));
+        QVERIFY(!list.model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         // Time sorts by ID: ascending puts the older row first.
         list.SortBy(0, true);
         QCOMPARE(list.ItemText(0, 3), QString("from the writer"));
@@ -493,7 +494,7 @@ private slots:
         Query(*window, dsn, Day(2026, 3, 1), Day(2026, 3, 1));
         CMyListCtrl& list = *window->List();
         QCOMPARE(list.RowCount(), 3);
-        QCOMPARE(list.headerItem()->text(6), QString("Disk Read"));
+        QCOMPARE(list.ColumnTitle(6), QString("Disk Read"));
         QCOMPARE(list.ItemText(0, 3), QString("20 %"));
         QCOMPARE(list.ItemText(0, 8), QString("2.00 GB"));  // 2048 MB free
         QCOMPARE(list.ItemText(0, 9), QString("1.00 GB"));  // memory used

@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), "Trace Route [" + target + "]");
         QStringList headers;
         for (int column = 0; column < list->ColumnCount(); ++column)
-            headers << list->headerItem()->text(column);
+            headers << list->ColumnTitle(column);
         QCOMPARE(headers, QStringList({"Hop", "Host Name", "IP Address", "Min", "Avg", "Max"}));
         QCOMPARE(list->EmptyText(), QString("Resolving IP address for host..."));
         dialog.show();

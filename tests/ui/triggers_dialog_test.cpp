@@ -79,7 +79,7 @@ QStringList ShownRules(const CTriggersDlg& dialog) {
     auto* list = Get<CMyListCtrl>(dialog, CTriggersDlg::kRulesList);
     QStringList rows;
     for (int row = 0; row < list->RowCount(); ++row) {
-        const bool on = list->topLevelItem(row)->checkState(0) == Qt::Checked;
+        const bool on = list->IsItemChecked(row);
         rows << (on ? "[x] " : "[ ] ") + list->ItemText(row, 0);
     }
     return rows;
@@ -87,7 +87,9 @@ QStringList ShownRules(const CTriggersDlg& dialog) {
 
 void SetChecked(const CTriggersDlg& dialog, int row, bool on) {
     auto* list = Get<CMyListCtrl>(dialog, CTriggersDlg::kRulesList);
-    list->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    // As a click on the box does it.
+    list->model()->setData(list->model()->index(row, 0), on ? Qt::Checked : Qt::Unchecked,
+                           Qt::CheckStateRole);
 }
 
 void SelectRow(const CTriggersDlg& dialog, int row) {

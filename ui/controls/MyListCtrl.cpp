@@ -1,78 +1,245 @@
 #include "ui/controls/MyListCtrl.h"
 
+#include <QAbstractTableModel>
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "config/Registry.h"
 
-// A row with its sort keys, one slot per column, and its key.
-class CMyListCtrl::Row : public QTreeWidgetItem {
+// The rows and columns behind the list. Rows are kept in the order they came and shown
+// through m_order, so sorting moves indexes, not rows, and a source's rows need no copy.
+class CMyListCtrl::Model : public QAbstractTableModel {
 public:
-    Row() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
+    explicit Model(CMyListCtrl* list) : QAbstractTableModel(list), m_list(list) {}
 
-    struct SortKey {
-        QString text;  // case-folded, at most 255 characters
-        int64_t number = 0;
+    struct Row {
+        std::vector<QString> texts;
+        std::vector<QString> tips;
+        std::vector<int64_t> numbers;
+        std::vector<QString> sortTexts;  // given by SetSortText; empty: the text itself
+        std::vector<bool> ownSortText;
+        int image = -1;
+        bool checked = false;
+        uint32_t key = 0;
+        QString name;  // empty: the first column's text
     };
 
-    SortKey& Key(int column) {
-        if (column >= static_cast<int>(m_keys.size())) m_keys.resize(column + 1);
-        return m_keys[column];
+    std::vector<QString> titles;
+    std::vector<Qt::Alignment> align;
+    std::vector<Row> rows;
+    std::vector<int> order;  // shown row -> index in rows (or in the source)
+    const RowSource* source = nullptr;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(order.size());
     }
-    const SortKey* FindKey(int column) const {
-        return column < static_cast<int>(m_keys.size()) ? &m_keys[column] : nullptr;
-    }
-    void InsertKeyColumn(int column) {
-        if (column < static_cast<int>(m_keys.size()))
-            m_keys.insert(m_keys.begin() + column, SortKey{});
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(titles.size());
     }
 
-    uint32_t m_key = 0;
-    QString m_name;  // empty: the first column's text
+    // The stored index of a shown row (-1: the last); -1 when there is none.
+    int Stored(int row) const {
+        if (row == -1) row = static_cast<int>(order.size()) - 1;
+        return row >= 0 && row < static_cast<int>(order.size()) ? order[row] : -1;
+    }
+    // The list's own row, null for a source's row or none.
+    Row* Own(int row) {
+        const int stored = source ? -1 : Stored(row);
+        return stored >= 0 ? &rows[static_cast<std::size_t>(stored)] : nullptr;
+    }
+    const Row* Own(int row) const { return const_cast<Model*>(this)->Own(row); }
 
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const auto* list = static_cast<const CMyListCtrl*>(treeWidget());
-        if (!list) return false;
-        const int column = list->m_nSortColumn;
-        const SortKey* mine = FindKey(column);
-        const SortKey* theirs = static_cast<const Row&>(other).FindKey(column);
-        static const SortKey kNone;
-        if (!mine) mine = &kNone;
-        if (!theirs) theirs = &kNone;
-        switch (list->ColumnType(column)) {
-            case COLUMN_TEXT:
-                return QString::localeAwareCompare(mine->text, theirs->text) < 0;
-            case COLUMN_NUMBER:
-                return mine->number < theirs->number;
+    QString Text(int row, int column) const {
+        const int stored = Stored(row);
+        if (stored < 0 || column < 0 || column >= columnCount()) return {};
+        if (source) return source->Text(stored, column);
+        const Row& r = rows[static_cast<std::size_t>(stored)];
+        return column < static_cast<int>(r.texts.size()) ? r.texts[column] : QString();
+    }
+    int Image(int row) const {
+        const int stored = Stored(row);
+        if (stored < 0) return -1;
+        return source ? source->Image(stored) : rows[static_cast<std::size_t>(stored)].image;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const int column = index.column();
+        switch (role) {
+            case Qt::DisplayRole:
+                return Text(index.row(), column);
+            case Qt::DecorationRole: {
+                const int image = column == 0 ? Image(index.row()) : -1;
+                const auto& icons = m_list->m_icons;
+                if (image >= 0 && image < static_cast<int>(icons.size())) return icons[image];
+                return {};
+            }
+            case Qt::TextAlignmentRole:
+                return QVariant::fromValue(align[column] | Qt::AlignVCenter);
+            case Qt::CheckStateRole: {
+                const Row* r = column == 0 && m_list->m_bCheckBoxes ? Own(index.row()) : nullptr;
+                if (!r) return {};
+                return r->checked ? Qt::Checked : Qt::Unchecked;
+            }
+            case Qt::ToolTipRole: {
+                const Row* r = Own(index.row());
+                if (r && column < static_cast<int>(r->tips.size()) && !r->tips[column].isEmpty())
+                    return r->tips[column];
+                return {};
+            }
             default:
-                return false;
+                return {};
         }
     }
 
-    QVariant data(int column, int role) const override {
-        if (role == Qt::TextAlignmentRole) {
-            const auto* list = static_cast<const CMyListCtrl*>(treeWidget());
-            if (list && column >= 0 && column < list->ColumnCount()) {
-                return QVariant::fromValue(list->m_align[column] | Qt::AlignVCenter);
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+        if (role == Qt::DisplayRole) return titles[section];
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(align[section] | Qt::AlignVCenter);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (m_list->m_bCheckBoxes && index.column() == 0) flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+
+    // Only the view's check box clicks set data.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        Row* r = role == Qt::CheckStateRole && index.column() == 0 && m_list->m_bCheckBoxes
+                     ? Own(index.row())
+                     : nullptr;
+        if (!r) return false;
+        const bool checked = value.toInt() == Qt::Checked;
+        if (r->checked == checked) return true;
+        r->checked = checked;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        emit m_list->rowCheckChanged(index.row(), checked);
+        return true;
+    }
+
+    void InsertColumn(int index, const QString& title, Qt::Alignment alignment) {
+        beginInsertColumns({}, index, index);
+        titles.insert(titles.begin() + index, title);
+        align.insert(align.begin() + index, alignment);
+        for (Row& r : rows) {
+            if (index < static_cast<int>(r.texts.size()))
+                r.texts.insert(r.texts.begin() + index, QString());
+            if (index < static_cast<int>(r.tips.size()))
+                r.tips.insert(r.tips.begin() + index, QString());
+            if (index < static_cast<int>(r.numbers.size()))
+                r.numbers.insert(r.numbers.begin() + index, 0);
+            if (index < static_cast<int>(r.sortTexts.size())) {
+                r.sortTexts.insert(r.sortTexts.begin() + index, QString());
+                r.ownSortText.insert(r.ownSortText.begin() + index, false);
             }
         }
-        return QTreeWidgetItem::data(column, role);
+        endInsertColumns();
+    }
+
+    int Append(Row&& row) {
+        const int at = static_cast<int>(order.size());
+        beginInsertRows({}, at, at);
+        rows.push_back(std::move(row));
+        order.push_back(static_cast<int>(rows.size()) - 1);
+        endInsertRows();
+        return at;
+    }
+
+    void SourceAppended(int count) {
+        if (!source || count <= 0) return;
+        const int at = static_cast<int>(order.size());
+        beginInsertRows({}, at, at + count - 1);
+        for (int i = 0; i < count; ++i) order.push_back(at + i);
+        endInsertRows();
+    }
+
+    void Clear(const RowSource* newSource) {
+        beginResetModel();
+        rows.clear();
+        order.clear();
+        source = newSource;
+        endResetModel();
+    }
+
+    void CellChanged(int row, int column) {
+        const QModelIndex cell = index(row == -1 ? rowCount() - 1 : row, column);
+        emit dataChanged(cell, cell);
+    }
+
+    // A stable sort of the shown order by the column's keys; selection and current row follow
+    // their rows.
+    void Sort(int column, int type, bool ascending) {
+        const std::size_t count = order.size();
+        std::vector<int64_t> numbers;
+        std::vector<QString> texts;
+        const bool byNumber = type == COLUMN_NUMBER;
+        // Indexed by stored row; a source's rows are numbered 0..count-1.
+        (byNumber ? numbers.resize(count) : texts.resize(count));
+        for (int stored : order) {
+            const auto at = static_cast<std::size_t>(stored);
+            if (byNumber) {
+                numbers[at] = source ? source->Number(stored, column) : NumberKey(rows[at], column);
+            } else {
+                texts[at] = source ? SortKeyText(source->Text(stored, column))
+                                   : TextKey(rows[at], column);
+            }
+        }
+        auto less = [&](int a, int b) {
+            if (byNumber) return numbers[a] < numbers[b];
+            return QString::localeAwareCompare(texts[a], texts[b]) < 0;
+        };
+
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> storedBefore;
+        storedBefore.reserve(static_cast<std::size_t>(before.size()));
+        for (const QModelIndex& index : before) storedBefore.push_back(order[index.row()]);
+        if (ascending) {
+            std::stable_sort(order.begin(), order.end(), less);
+        } else {
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+        }
+        std::vector<int> shownAt(source ? count : rows.size(), -1);
+        for (std::size_t i = 0; i < order.size(); ++i) shownAt[order[i]] = static_cast<int>(i);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            after.append(index(shownAt[storedBefore[i]], before[i].column()));
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
 private:
-    std::vector<SortKey> m_keys;
+    static int64_t NumberKey(const Row& r, int column) {
+        return column < static_cast<int>(r.numbers.size()) ? r.numbers[column] : 0;
+    }
+    static QString TextKey(const Row& r, int column) {
+        if (column < static_cast<int>(r.ownSortText.size()) && r.ownSortText[column])
+            return r.sortTexts[column];
+        return column < static_cast<int>(r.texts.size()) ? SortKeyText(r.texts[column])
+                                                         : QString();
+    }
+
+    CMyListCtrl* m_list;
 };
 
-CMyListCtrl::CMyListCtrl(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(0);
+CMyListCtrl::CMyListCtrl(QWidget* parent) : QTreeView(parent), m_model(new Model(this)) {
+    setModel(m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -93,8 +260,8 @@ CMyListCtrl::CMyListCtrl(QWidget* parent) : QTreeWidget(parent) {
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit rowsSelectionChanged(); });
-    connect(this, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { emit rowDoubleClicked(indexOfTopLevelItem(item)); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit rowDoubleClicked(index.row()); });
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit rowContextMenu(viewport()->mapToGlobal(pos)); });
 }
@@ -103,30 +270,28 @@ CMyListCtrl::~CMyListCtrl() {
     header()->viewport()->removeEventFilter(this);
 }
 
+int CMyListCtrl::ColumnCount() const {
+    return m_model->columnCount();
+}
+
+int CMyListCtrl::RowCount() const {
+    return m_model->rowCount();
+}
+
+QString CMyListCtrl::ColumnTitle(int column) const {
+    return column >= 0 && column < ColumnCount() ? m_model->titles[column] : QString();
+}
+
 int CMyListCtrl::InsertColumn(int index, const QString& title, int width, Qt::Alignment align) {
     const int count = ColumnCount();
     if (index < 0 || index > count) index = count;
-    // The tree model appends columns; the columns from index on move one place right here.
-    setColumnCount(count + 1);
-    for (int c = count; c > index; --c) header()->resizeSection(c, header()->sectionSize(c - 1));
-    for (int i = 0; i < RowCount(); ++i) {
-        Row* row = RowAt(i);
-        for (int c = count; c > index; --c) row->setText(c, row->text(c - 1));
-        row->setText(index, QString());
-        row->InsertKeyColumn(index);
-    }
-    m_titles.insert(m_titles.begin() + index, title);
-    m_align.insert(m_align.begin() + index, align & Qt::AlignHorizontal_Mask);
+    m_model->InsertColumn(index, title, align & Qt::AlignHorizontal_Mask);
     if (index < static_cast<int>(m_types.size())) {
         m_types.insert(m_types.begin() + index, -1);
         m_initialWidths.insert(m_initialWidths.begin() + index, width);
         m_growth.insert(m_growth.begin() + index, -1.0f);
     }
     if (m_nSortColumn >= index) ++m_nSortColumn;
-    for (int c = index; c <= count; ++c) {
-        headerItem()->setText(c, m_titles[c]);
-        headerItem()->setTextAlignment(c, m_align[c] | Qt::AlignVCenter);
-    }
     header()->resizeSection(index, width);
     return index;
 }
@@ -172,8 +337,7 @@ void CMyListCtrl::SortBy(int column, bool ascending) {
     header()->setSortIndicator(m_nSortColumn, order);
     const int type = ColumnType(m_nSortColumn);
     if (type == COLUMN_TEXT || type == COLUMN_NUMBER) {
-        // The model's stable sort compares the rows' stored keys (Row::operator<).
-        model()->sort(m_nSortColumn, order);
+        m_model->Sort(m_nSortColumn, type, m_bAscending);
     }
     viewport()->update();
 }
@@ -182,97 +346,113 @@ void CMyListCtrl::OnHeaderClicked(int column) {
     SortBy(column, column == m_nSortColumn ? !m_bAscending : true);
 }
 
-CMyListCtrl::Row* CMyListCtrl::RowAt(int row) const {
-    if (row == -1) row = RowCount() - 1;
-    return static_cast<Row*>(topLevelItem(row));
+void CMyListCtrl::SetRowSource(const RowSource* source) {
+    m_model->Clear(source);
+}
+
+void CMyListCtrl::SourceRowsAppended(int count) {
+    m_model->SourceAppended(count);
 }
 
 int CMyListCtrl::AppendRow(const QString& firstColumnText) {
-    auto* row = new Row;
-    addTopLevelItem(row);
-    const int index = RowCount() - 1;
-    SetItemText(index, 0, firstColumnText);
-    return index;
-}
-
-void CMyListCtrl::AppendRows(std::vector<RowData>&& rows) {
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    const int columns = ColumnCount();
-    for (RowData& data : rows) {
-        // Filled before it joins the list, so no cell change reaches the model.
-        auto* row = new Row;
-        for (int c = 0; c < columns && c < data.texts.size(); ++c) {
-            const QString& text = data.texts[c];
-            row->setText(c, text);
-            if (ColumnType(c) == COLUMN_TEXT || m_types.empty()) {
-                row->Key(c).text =
-                    c < data.sortTexts.size() ? data.sortTexts[c] : SortKeyText(text);
-            }
-        }
-        for (int c = 0; c < columns && c < static_cast<int>(data.numbers.size()); ++c) {
-            if (ColumnType(c) == COLUMN_NUMBER) row->Key(c).number = data.numbers[c];
-        }
-        if (data.image >= 0 && data.image < static_cast<int>(m_icons.size())) {
-            row->setIcon(0, m_icons[data.image]);
-        }
-        items.append(row);
-    }
-    addTopLevelItems(items);
+    if (m_model->source) return -1;
+    Model::Row row;
+    row.texts.resize(static_cast<std::size_t>(ColumnCount()));
+    if (!row.texts.empty()) row.texts[0] = firstColumnText;
+    return m_model->Append(std::move(row));
 }
 
 void CMyListCtrl::SetItemText(int row, int column, const QString& text) {
-    Row* item = RowAt(row);
+    Model::Row* item = m_model->Own(row);
     if (!item || column < 0 || column >= ColumnCount()) return;
-    item->setText(column, text);
-    if (ColumnType(column) == COLUMN_TEXT || m_types.empty()) {
-        item->Key(column).text = text.left(kMaxSortText).toCaseFolded();
-    }
+    if (column >= static_cast<int>(item->texts.size())) item->texts.resize(column + 1);
+    // The text is its own sort key again.
+    if (column < static_cast<int>(item->ownSortText.size())) item->ownSortText[column] = false;
+    if (item->texts[column] == text) return;
+    item->texts[column] = text;
+    m_model->CellChanged(row, column);
 }
 
 QString CMyListCtrl::ItemText(int row, int column) const {
-    const Row* item = row >= 0 ? RowAt(row) : nullptr;
-    return item ? item->text(column) : QString();
+    return row >= 0 ? m_model->Text(row, column) : QString();
 }
 
 void CMyListCtrl::SetItemImage(int row, int image) {
-    Row* item = RowAt(row);
+    Model::Row* item = m_model->Own(row);
     if (!item) return;
-    const bool known = image >= 0 && image < static_cast<int>(m_icons.size());
-    item->setIcon(0, known ? m_icons[image] : QIcon());
+    const int known = image >= 0 && image < static_cast<int>(m_icons.size()) ? image : -1;
+    if (item->image == known) return;
+    item->image = known;
+    m_model->CellChanged(row, 0);
+}
+
+int CMyListCtrl::ItemImage(int row) const {
+    return row >= 0 ? m_model->Image(row) : -1;
+}
+
+void CMyListCtrl::SetCheckBoxes(bool on) {
+    m_bCheckBoxes = on;
+    viewport()->update();
+}
+
+void CMyListCtrl::SetItemChecked(int row, bool checked) {
+    Model::Row* item = m_model->Own(row);
+    if (!item || item->checked == checked) return;
+    item->checked = checked;
+    m_model->CellChanged(row, 0);
+}
+
+bool CMyListCtrl::IsItemChecked(int row) const {
+    const Model::Row* item = row >= 0 ? m_model->Own(row) : nullptr;
+    return item && item->checked;
+}
+
+void CMyListCtrl::SetItemToolTip(int row, int column, const QString& text) {
+    Model::Row* item = m_model->Own(row);
+    if (!item || column < 0 || column >= ColumnCount()) return;
+    if (column >= static_cast<int>(item->tips.size())) item->tips.resize(column + 1);
+    item->tips[column] = text;
 }
 
 void CMyListCtrl::SetSortText(int row, int column, const QString& text) {
-    Row* item = RowAt(row);
-    if (item && column >= 0) item->Key(column).text = text.left(kMaxSortText).toCaseFolded();
+    Model::Row* item = m_model->Own(row);
+    if (!item || column < 0) return;
+    if (column >= static_cast<int>(item->sortTexts.size())) {
+        item->sortTexts.resize(column + 1);
+        item->ownSortText.resize(column + 1, false);
+    }
+    item->sortTexts[column] = SortKeyText(text);
+    item->ownSortText[column] = true;
 }
 
 void CMyListCtrl::SetSortNumber(int row, int column, int64_t value) {
-    Row* item = RowAt(row);
-    if (item && column >= 0) item->Key(column).number = value;
+    Model::Row* item = m_model->Own(row);
+    if (!item || column < 0) return;
+    if (column >= static_cast<int>(item->numbers.size())) item->numbers.resize(column + 1, 0);
+    item->numbers[column] = value;
 }
 
 void CMyListCtrl::SetRowKey(int row, int key) {
-    if (Row* item = RowAt(row)) item->m_key = static_cast<uint32_t>(key);
+    if (Model::Row* item = m_model->Own(row)) item->key = static_cast<uint32_t>(key);
 }
 
 void CMyListCtrl::SetRowName(int row, const QString& name) {
-    if (Row* item = RowAt(row)) item->m_name = name;
+    if (Model::Row* item = m_model->Own(row)) item->name = name;
 }
 
 QString CMyListCtrl::RowName(int row) const {
-    const Row* item = row >= 0 ? RowAt(row) : nullptr;
-    if (!item) return {};
-    return item->m_name.isEmpty() ? item->text(0) : item->m_name;
+    if (row < 0) return {};
+    const Model::Row* item = m_model->Own(row);
+    return item && !item->name.isEmpty() ? item->name : m_model->Text(row, 0);
 }
 
 int CMyListCtrl::GetRowKey(int row) const {
-    const Row* item = row >= 0 ? RowAt(row) : nullptr;
-    return item ? static_cast<int>(item->m_key & 0xFFFFFF) : -1;
+    const Model::Row* item = row >= 0 ? m_model->Own(row) : nullptr;
+    return item ? static_cast<int>(item->key & 0xFFFFFF) : -1;
 }
 
 void CMyListCtrl::DeleteAllRows() {
-    clear();
+    m_model->Clear(m_model->source);
 }
 
 void CMyListCtrl::RememberTopRow() {
@@ -405,7 +585,7 @@ int CMyListCtrl::ExportTabSeparated(const QString& path) const {
         return file.write(line) == line.size();
     };
     QStringList titles;
-    for (int i = 0; i < ColumnCount(); ++i) titles << headerItem()->text(i);
+    for (int i = 0; i < ColumnCount(); ++i) titles << ColumnTitle(i);
     if (!write(titles)) return -2;
     for (int row = 0; row < RowCount(); ++row) {
         QStringList cells;
@@ -423,7 +603,7 @@ int CMyListCtrl::ClientWidth() const {
 }
 
 void CMyListCtrl::resizeEvent(QResizeEvent* event) {
-    QTreeWidget::resizeEvent(event);
+    QTreeView::resizeEvent(event);
     if (m_bTracking || m_growth.empty()) return;
     const int change = ClientWidth() - m_nInitialClientWidth;
     std::vector<std::pair<int, int>> widths;
@@ -462,7 +642,7 @@ bool CMyListCtrl::viewportEvent(QEvent* event) {
             }
         }
     }
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
 }
 
 bool CMyListCtrl::eventFilter(QObject* watched, QEvent* event) {
@@ -471,7 +651,7 @@ bool CMyListCtrl::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) m_bTracking = true;
         if (event->type() == QEvent::MouseButtonRelease) m_bTracking = false;
     }
-    return QTreeWidget::eventFilter(watched, event);
+    return QTreeView::eventFilter(watched, event);
 }
 
 void CMyListCtrl::paintEvent(QPaintEvent* event) {
@@ -486,7 +666,7 @@ void CMyListCtrl::paintEvent(QPaintEvent* event) {
                 kSortedColumnColour);
         }
     }
-    QTreeWidget::paintEvent(event);
+    QTreeView::paintEvent(event);
     QPainter painter(viewport());
     if (m_bGridLines) DrawGridLines(painter);
     if (RowCount() == 0 && !m_strEmptyText.isEmpty()) {

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QSet>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +14,9 @@
 // maps the row back to the dialog's object. Clicking a header sorts by it (again: the other
 // direction); the sorted column is shaded; a hint is drawn while the list is empty; columns
 // with a growth share take that share of the list's width change. Rows are 0-based in shown
-// order. User-interface thread only.
-class CMyListCtrl : public QTreeWidget {
+// order. The rows are the list's own, or those of a RowSource that makes a cell's text only
+// when it is shown, for lists of a hundred thousand rows. User-interface thread only.
+class CMyListCtrl : public QTreeView {
     Q_OBJECT
 
 public:
@@ -28,13 +29,25 @@ public:
     static constexpr int kMaxSortText = 255;
     static constexpr int kEmptyTextTop = 13;  // pixels below the header
 
+    // Rows kept by their owner: the list asks for a cell's text when it shows, sorts or exports
+    // it, so filling the list costs nothing per row. A text column sorts by its text.
+    class RowSource {
+    public:
+        virtual ~RowSource() = default;
+        virtual QString Text(int row, int column) const = 0;
+        // The image index; -1: none.
+        virtual int Image(int /*row*/) const { return -1; }
+        // The sort key of a number column.
+        virtual int64_t Number(int row, int column) const = 0;
+    };
+
     explicit CMyListCtrl(QWidget* parent = nullptr);
     ~CMyListCtrl() override;
 
     // Returns the new column's index.
     int InsertColumn(int index, const QString& title, int width,
                      Qt::Alignment align = Qt::AlignLeft);
-    int ColumnCount() const { return static_cast<int>(m_align.size()); }
+    int ColumnCount() const;
     // One type per column (any other value: the column does not sort). Records the current
     // column widths and list width as the starting point of the column growth.
     void SetColumnTypes(const std::vector<int>& types);
@@ -53,30 +66,33 @@ public:
     int SortColumn() const { return m_nSortColumn; }
     bool SortAscending() const { return m_bAscending; }
 
+    // Shows the source's rows in place of the list's own, which are dropped (null: none). The
+    // source must outlive the list or be replaced first. It starts with no rows shown.
+    void SetRowSource(const RowSource* source);
+    // The source has count more rows at its end, shown in the order they came.
+    void SourceRowsAppended(int count);
+
     // Appends a row and returns its index. The text of a text column is also the row's sort
     // key for that column until SetSortText gives another one; the same holds for
     // SetItemText.
     int AppendRow(const QString& firstColumnText);
-    // A row for AppendRows: every column's text, the image index (-1: none) and the sort keys
-    // of the number columns, by column (the text columns sort by their text).
-    struct RowData {
-        QStringList texts;
-        int image = -1;
-        std::vector<int64_t> numbers;
-        // The text columns' sort keys made beforehand (SortKeyText of the texts), e.g. on the
-        // thread that reads the rows; empty: made here.
-        QStringList sortTexts;
-    };
     // The sort key of a text: case-folded, at most kMaxSortText characters.
     static QString SortKeyText(const QString& text) {
         return text.left(kMaxSortText).toCaseFolded();
     }
-    // Appends the rows in one insertion, so the list lays itself out once for the whole
-    // batch rather than once per row: the way to fill tens of thousands of rows.
-    void AppendRows(std::vector<RowData>&& rows);
     void SetItemText(int row, int column, const QString& text);
     QString ItemText(int row, int column) const;
     void SetItemImage(int row, int image);
+    // The image index; -1: none.
+    int ItemImage(int row) const;
+    // A check box in the first column of every row; the user's clicks report rowCheckChanged.
+    void SetCheckBoxes(bool on);
+    // Sets the box without reporting it.
+    void SetItemChecked(int row, bool checked);
+    bool IsItemChecked(int row) const;
+    // A cell's own tool tip, shown when its text is not cut short.
+    void SetItemToolTip(int row, int column, const QString& text);
+    QString ColumnTitle(int column) const;
     // Row -1 is the last row. Texts are cut to 255 characters for sorting.
     void SetSortText(int row, int column, const QString& text);
     void SetSortNumber(int row, int column, int64_t value);
@@ -87,7 +103,7 @@ public:
     QString RowName(int row) const;
     // The low 24 bits of the key; -1 for a row that does not exist.
     int GetRowKey(int row) const;
-    int RowCount() const { return topLevelItemCount(); }
+    int RowCount() const;
     void DeleteAllRows();
 
     // Keeping the scroll position and selection across a refill.
@@ -125,6 +141,8 @@ signals:
     void rowsSelectionChanged();
     void rowDoubleClicked(int row);
     void rowContextMenu(const QPoint& globalPos);
+    // The user ticked or cleared a row's check box.
+    void rowCheckChanged(int row, bool checked);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -134,17 +152,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Row;
-    friend class Row;
+    class Model;
+    friend class Model;
 
-    Row* RowAt(int row) const;
     void Select(int row, bool only, bool focus);
     void OnHeaderClicked(int column);
     int ClientWidth() const;
     void DrawGridLines(QPainter& painter);
 
-    std::vector<QString> m_titles;
-    std::vector<Qt::Alignment> m_align;
+    Model* m_model;
     std::vector<int> m_types;
     std::vector<int> m_initialWidths;
     std::vector<float> m_growth;  // -1: the column keeps its width
@@ -153,6 +169,7 @@ private:
     bool m_bAscending = true;
     bool m_bTracking = false;
     bool m_bGridLines = false;
+    bool m_bCheckBoxes = false;
     int m_nSavedTop = 0;
     int m_nSelectMode = SELECT_BY_INDEX;
     int m_nSavedSelection = -1;

@@ -96,7 +96,7 @@ void CActivityLogDlg::BuildList() {
         const QString text = QString::fromStdString(entry->strText);
         m_pList->SetItemText(row, kMessageColumn, text);
         // The full text as the row's tip, for messages wider than their column.
-        m_pList->topLevelItem(row)->setToolTip(kMessageColumn, text);
+        m_pList->SetItemToolTip(row, kMessageColumn, text);
     }
     m_pList->setUpdatesEnabled(true);
 }

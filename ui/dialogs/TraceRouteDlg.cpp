@@ -154,8 +154,7 @@ void CTraceRouteDlg::RebuildList() {
         }
         // Why a hop failed, for the row's stars.
         if (failed)
-            m_pList->topLevelItem(row)->setToolTip(kAddressColumn,
-                                                   QString::fromStdString(hop.strError));
+            m_pList->SetItemToolTip(row, kAddressColumn, QString::fromStdString(hop.strError));
         m_pList->SetRowKey(row, static_cast<int>(i));
     }
     m_pList->RestoreSelection();

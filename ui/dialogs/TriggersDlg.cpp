@@ -115,6 +115,7 @@ void CTriggersDlg::BuildControls() {
     m_pRules->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pRules->header()->setSectionsMovable(true);
     m_pRules->SetGridLines(AppSettings().m_bGridLines != 0);
+    m_pRules->SetCheckBoxes(true);
     m_pRules->InsertColumn(0, "Rules", int(400 * ScaleX()));
     m_pRules->SetColumnGrowth(0, 100);
     m_pRules->installEventFilter(this);
@@ -127,7 +128,7 @@ void CTriggersDlg::BuildControls() {
     m_pRecipient->setCurrentText(QString::fromStdString(m_host.m_notification.m_strEmailAddress));
     UpdateEmail();
 
-    connect(m_pRules, &QTreeWidget::itemChanged, this, &CTriggersDlg::OnRuleChanged);
+    connect(m_pRules, &CMyListCtrl::rowCheckChanged, this, &CTriggersDlg::OnRuleChanged);
     connect(m_pRules, &CMyListCtrl::rowsSelectionChanged, this, &CTriggersDlg::UpdateButtons);
     connect(m_pRules, &CMyListCtrl::rowDoubleClicked, this, &CTriggersDlg::OnEdit);
     connect(m_pEmail, &QCheckBox::toggled, this, &CTriggersDlg::UpdateEmail);
@@ -194,22 +195,18 @@ void CTriggersDlg::FillRules() {
         const CRule& rule = m_session.GetRule(i);
         if (rule.m_nResourceKind != m_nKind) continue;
         const int row = m_pRules->AppendRow(QString::fromStdString(rule.m_strText));
-        QTreeWidgetItem* item = m_pRules->topLevelItem(row);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool on = m_host.TriggerExists(m_nKind, m_nIndex, rule.m_strId) >= 0;
-        item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        m_pRules->SetItemChecked(row, m_host.TriggerExists(m_nKind, m_nIndex, rule.m_strId) >= 0);
         m_shownRuleIds.push_back(rule.m_strId);
     }
     m_bFilling = false;
     UpdateButtons();
 }
 
-void CTriggersDlg::OnRuleChanged(QTreeWidgetItem* item) {
+void CTriggersDlg::OnRuleChanged(int row, bool checked) {
     if (m_bFilling) return;
-    const int row = m_pRules->indexOfTopLevelItem(item);
     if (row < 0 || row >= static_cast<int>(m_shownRuleIds.size())) return;
     const std::string& id = m_shownRuleIds[static_cast<std::size_t>(row)];
-    if (item->checkState(0) == Qt::Checked) {
+    if (checked) {
         m_host.AddTrigger(m_nKind, m_nIndex, id);
     } else {
         m_host.RemoveTrigger(m_nKind, m_nIndex, id);

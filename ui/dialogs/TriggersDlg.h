@@ -92,7 +92,7 @@ private:
     void FillTree(const ResourceNames& names);
     void FillRules();
     void OnTreeSelection();
-    void OnRuleChanged(QTreeWidgetItem* item);
+    void OnRuleChanged(int row, bool checked);
     void UpdateButtons();
     void UpdateEmail();
     // The session index of the one selected rule; -1 unless exactly one is selected.

@@ -74,23 +74,15 @@ void CApplicationLogDlg::SetUpColumns() {
         {LevelIcon(LOG_ERROR), LevelIcon(LOG_WARNING), LevelIcon(LOG_INFO), LevelIcon(LOG_DEBUG)});
 }
 
-CLogQueryThread::Convert CApplicationLogDlg::RowConverter() const {
-    return [](const OdbcTextRow& row) {
-        CMyListCtrl::RowData data;
-        for (const std::string& text : LogDisplayRow(AppLogTable(), row)) {
-            data.texts << QString::fromStdString(text);
-        }
-        // The text columns' sort keys here, off the window's thread.
-        data.sortTexts.resize(data.texts.size());
-        for (int c : {1, 2, 3}) {
-            if (c < data.texts.size()) data.sortTexts[c] = CMyListCtrl::SortKeyText(data.texts[c]);
-        }
-        // TYPE is the level, and the level the image index.
-        const bool typed = row.size() > 4 && row[4];
-        data.image = typed ? std::clamp(std::atoi(row[4]->c_str()), -1, int(LOG_DEBUG)) : -1;
-        data.numbers = {LogRowId(row)};
-        return data;
-    };
+int CApplicationLogDlg::RowImage(const OdbcTextRow& row) const {
+    // TYPE is the level, and the level the image index.
+    const bool typed = row.size() > 4 && row[4];
+    return typed ? std::clamp(std::atoi(row[4]->c_str()), -1, int(LOG_DEBUG)) : -1;
+}
+
+int64_t CApplicationLogDlg::RowNumber(const OdbcTextRow& row, int column) const {
+    // Time sorts by ID, the order the rows were written in.
+    return column == kTimeColumn ? LogRowId(row) : 0;
 }
 
 std::string CApplicationLogDlg::OwnDataSource() const {

@@ -22,7 +22,8 @@ public:
 protected:
     explicit CApplicationLogDlg(QWidget* parent);
     void SetUpColumns() override;
-    CLogQueryThread::Convert RowConverter() const override;
+    int RowImage(const OdbcTextRow& row) const override;
+    int64_t RowNumber(const OdbcTextRow& row, int column) const override;
     std::string OwnDataSource() const override;
     bool OwnLogEnabled() const override;
 };

@@ -22,8 +22,7 @@ void CLogQueryThread::Cancel() {
     m_run->shown.notify_all();
 }
 
-bool CLogQueryThread::Start(const LogTable& table, const LogFilter& filter, Convert convert,
-                            Handlers handlers) {
+bool CLogQueryThread::Start(const LogTable& table, const LogFilter& filter, Handlers handlers) {
     if (m_run) return false;
     // The previous thread has handed over its last call and is ending, if not gone already.
     Join();
@@ -40,12 +39,9 @@ bool CLogQueryThread::Start(const LogTable& table, const LogFilter& filter, Conv
         Qt::QueuedConnection);
 
     m_thread =
-        std::thread([this, &table, filter, convert = std::move(convert), run, shared, receiver] {
+        std::thread([this, &table, filter, run, shared, receiver] {
             ApplyThreadPriority();
             auto sink = [&](std::vector<OdbcTextRow>&& rows) {
-                std::vector<CMyListCtrl::RowData> list;
-                list.reserve(rows.size());
-                for (const OdbcTextRow& row : rows) list.push_back(convert(row));
                 {
                     std::unique_lock lock(run->mutex);
                     run->shown.wait(
@@ -55,13 +51,13 @@ bool CLogQueryThread::Start(const LogTable& table, const LogFilter& filter, Conv
                 }
                 QMetaObject::invokeMethod(
                     receiver,
-                    [run, shared, list = std::move(list), rows = std::move(rows)]() mutable {
+                    [run, shared, rows = std::move(rows)]() mutable {
                         {
                             std::lock_guard lock(run->mutex);
                             --run->inFlight;
                         }
                         run->shown.notify_all();
-                        if (!run->cancelled) shared->rowset(std::move(list), std::move(rows));
+                        if (!run->cancelled) shared->rowset(std::move(rows));
                     },
                     Qt::QueuedConnection);
                 return true;

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "logging/LogQueries.h"
-#include "ui/controls/MyListCtrl.h"
 
-// One log query at a time on a thread of its own. The thread fetches rowset after rowset,
-// turns each row into its list row (convert, on the thread, so the window only inserts) and
+// One log query at a time on a thread of its own. The thread fetches rowset after rowset and
 // hands each rowset to the window with a queued call; it keeps at most a few rowsets in
 // flight, so a slow window slows the query down instead of piling rows up in memory.
 //
@@ -24,12 +22,9 @@
 // can reach a destroyed receiver. User-interface thread only.
 class CLogQueryThread {
 public:
-    using Convert = std::function<CMyListCtrl::RowData(const OdbcTextRow& row)>;
     struct Handlers {
         std::function<void()> started;
-        std::function<void(std::vector<CMyListCtrl::RowData>&& list,
-                           std::vector<OdbcTextRow>&& rows)>
-            rowset;
+        std::function<void(std::vector<OdbcTextRow>&& rows)> rowset;
         std::function<void(const LogStreamResult& result)> finished;
     };
 
@@ -39,7 +34,7 @@ public:
     CLogQueryThread& operator=(const CLogQueryThread&) = delete;
 
     // Starts the query; false while one still runs.
-    bool Start(const LogTable& table, const LogFilter& filter, Convert convert, Handlers handlers);
+    bool Start(const LogTable& table, const LogFilter& filter, Handlers handlers);
     // The thread stops at its next rowset; rowsets not yet shown are dropped.
     void Cancel();
     // From Start until Finished has been delivered.

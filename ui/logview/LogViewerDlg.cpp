@@ -28,10 +28,8 @@
 namespace {
 
 constexpr const char* kAnyAddress = "*.*.*.*";
-// How often the list takes the rows received meanwhile, and the most it takes at once, so
-// that no single insertion holds the window for long.
+// How often the list takes the rows received meanwhile.
 constexpr int kShowIntervalMs = 100;
-constexpr std::size_t kMostPendingRows = 10000;
 constexpr const char* kAddressHistory = "IP Address";
 constexpr const char* kNoDataSources =
     "There are no ODBC data sources setup on this system.\nSee the settings for more information.";
@@ -75,6 +73,40 @@ QDateEdit* MakePicker(QWidget* parent) {
 }
 
 }  // namespace
+
+// The list's view of the rows received: a row's texts are made when the list first asks for
+// them, so a hundred thousand rows cost their fetching and little more.
+class CLogViewerDlg::ShownRows : public CMyListCtrl::RowSource {
+public:
+    explicit ShownRows(const CLogViewerDlg& window) : m_window(window) {}
+
+    QString Text(int row, int column) const override {
+        // A row is asked for column after column: its texts are made once.
+        if (row != m_cachedRow) {
+            m_cachedTexts.clear();
+            for (const std::string& text : LogDisplayRow(*m_window.m_kind.table, At(row))) {
+                m_cachedTexts << QString::fromStdString(text);
+            }
+            m_cachedRow = row;
+        }
+        return column < m_cachedTexts.size() ? m_cachedTexts[column] : QString();
+    }
+    int Image(int row) const override { return m_window.RowImage(At(row)); }
+    int64_t Number(int row, int column) const override {
+        return m_window.RowNumber(At(row), column);
+    }
+    // The rows were replaced.
+    void Forget() { m_cachedRow = -1; }
+
+private:
+    const OdbcTextRow& At(int row) const {
+        return m_window.m_rowsShown[static_cast<std::size_t>(row)];
+    }
+
+    const CLogViewerDlg& m_window;
+    mutable int m_cachedRow = -1;
+    mutable QStringList m_cachedTexts;
+};
 
 void CLogViewerDlg::SetDefaultMessageSink(MessageSink sink) {
     DefaultSink() = std::move(sink);
@@ -134,6 +166,8 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
         place(new QGroupBox(kind.eventsTitle, this), 1392, 8, eventsTop, w - 16, eventsHeight));
     const QRect listRect(20, eventsTop + 22, w - 40, eventsHeight - 34);
     m_pList = new CMyListCtrl(this);
+    m_pShownRows = std::make_unique<ShownRows>(*this);
+    m_pList->SetRowSource(m_pShownRows.get());
     QWidget* listArea = m_pList;
     if (kind.pages) {
         m_pPages = new QTabWidget(this);
@@ -187,7 +221,14 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-CLogViewerDlg::~CLogViewerDlg() = default;
+CLogViewerDlg::~CLogViewerDlg() {
+    // The list goes after this object's members: it must not reach the rows.
+    m_pList->SetRowSource(nullptr);
+}
+
+int CLogViewerDlg::RowImage(const OdbcTextRow&) const {
+    return -1;
+}
 
 int CLogViewerDlg::TimeColumnWidth(int designWidth, bool icon) const {
     int widest = 0;
@@ -308,12 +349,9 @@ void CLogViewerDlg::Refresh() {
     m_pRefresh->setEnabled(true);
     CLogQueryThread::Handlers handlers;
     handlers.started = [this] { OnStarted(); };
-    handlers.rowset = [this](std::vector<CMyListCtrl::RowData>&& list,
-                             std::vector<OdbcTextRow>&& rows) {
-        OnRowset(std::move(list), std::move(rows));
-    };
+    handlers.rowset = [this](std::vector<OdbcTextRow>&& rows) { OnRowset(std::move(rows)); };
     handlers.finished = [this](const LogStreamResult& result) { OnFinished(result); };
-    m_query.Start(*m_kind.table, CurrentFilter(), RowConverter(), std::move(handlers));
+    m_query.Start(*m_kind.table, CurrentFilter(), std::move(handlers));
     ShowStatus();
 }
 
@@ -327,22 +365,24 @@ void CLogViewerDlg::CancelQuery() {
 
 void CLogViewerDlg::OnStarted() {
     m_pList->SetEmptyText(RetrievingText());
-    m_pList->DeleteAllRows();
-    m_rowsShown.clear();
-    m_pendingList.clear();
-    m_pendingRows.clear();
+    ClearRows();
     ShowStatus();
 }
 
-void CLogViewerDlg::OnRowset(std::vector<CMyListCtrl::RowData>&& list,
-                             std::vector<OdbcTextRow>&& rows) {
+void CLogViewerDlg::ClearRows() {
+    m_pShowTimer->stop();
+    m_pList->DeleteAllRows();
+    m_rowsShown.clear();
+    m_pShownRows->Forget();
+}
+
+void CLogViewerDlg::OnRowset(std::vector<OdbcTextRow>&& rows) {
     if (m_bClosing) return;
-    m_pendingList.insert(m_pendingList.end(), std::make_move_iterator(list.begin()),
-                         std::make_move_iterator(list.end()));
-    m_pendingRows.insert(m_pendingRows.end(), std::make_move_iterator(rows.begin()),
-                         std::make_move_iterator(rows.end()));
+    const bool first = m_rowsShown.empty();
+    m_rowsShown.insert(m_rowsShown.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
     // The first rows at once, so the user sees the newest without waiting.
-    if (m_pList->RowCount() == 0 || m_pendingList.size() >= kMostPendingRows) {
+    if (first) {
         ShowPendingRows();
     } else if (!m_pShowTimer->isActive()) {
         m_pShowTimer->start();
@@ -351,14 +391,9 @@ void CLogViewerDlg::OnRowset(std::vector<CMyListCtrl::RowData>&& list,
 
 void CLogViewerDlg::ShowPendingRows() {
     m_pShowTimer->stop();
-    if (m_pendingList.empty()) return;
-    m_pList->setUpdatesEnabled(false);
-    m_pList->AppendRows(std::move(m_pendingList));
-    m_pList->setUpdatesEnabled(true);
-    m_pendingList.clear();
-    m_rowsShown.insert(m_rowsShown.end(), std::make_move_iterator(m_pendingRows.begin()),
-                       std::make_move_iterator(m_pendingRows.end()));
-    m_pendingRows.clear();
+    const int pending = static_cast<int>(m_rowsShown.size()) - m_pList->RowCount();
+    if (pending <= 0) return;
+    m_pList->SourceRowsAppended(pending);
     ShowStatus();
 }
 
@@ -369,17 +404,13 @@ void CLogViewerDlg::OnFinished(const LogStreamResult& result) {
     }
     m_bCancelled = result.cancelled;
     if (result.ok) ShowPendingRows();
-    m_pShowTimer->stop();
-    m_pendingList.clear();
-    m_pendingRows.clear();
     if (!result.ok) {
         m_pList->SetEmptyText({});
-        m_pList->DeleteAllRows();
-        m_rowsShown.clear();
+        ClearRows();
         Message(QString::fromStdString(result.error), QMessageBox::Critical);
     } else if (m_pList->RowCount() == 0 && !result.cancelled) {
         m_pList->SetEmptyText({});
-        m_pList->DeleteAllRows();
+        ClearRows();
         Message(kNoRows, QMessageBox::Information);
     } else {
         m_pAddress->SaveHistory(kAddressHistory, m_kind.key);
@@ -435,8 +466,7 @@ void CLogViewerDlg::DeleteRange() {
         return;
     }
     m_pList->SetEmptyText({});
-    m_pList->DeleteAllRows();
-    m_rowsShown.clear();
+    ClearRows();
     m_bCancelled = false;
     ShowStatus();
     if (!result.ok) Message(QString::fromStdString(result.error), QMessageBox::Critical);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,8 @@ public:
     void DeleteRange();
     void SaveAs();
 
-    // The rows shown, as the database returned them (ID and the table's columns), newest
-    // first: for other views of the same rows, such as a chart.
+    // The rows of the last query, as the database returned them (ID and the table's columns),
+    // newest first: for other views of the same rows, such as a chart.
     const std::vector<OdbcTextRow>& RowsShown() const { return m_rowsShown; }
     // Adds a page beside the list (the first page, "List") of a window with pages; returns
     // its index, -1 for a window without pages.
@@ -104,8 +105,9 @@ protected:
                                      const std::function<CLogViewerDlg*()>& make);
     // The derived window's columns, called once by the constructor's end.
     virtual void SetUpColumns() = 0;
-    // The list row of a database row; runs on the query thread, so it may read only constants.
-    virtual CLogQueryThread::Convert RowConverter() const = 0;
+    // A database row's image in the list (-1: none) and the sort key of a number column.
+    virtual int RowImage(const OdbcTextRow& row) const;
+    virtual int64_t RowNumber(const OdbcTextRow& row, int column) const = 0;
     // The setting that names the window's own data source and whether its log is enabled.
     virtual std::string OwnDataSource() const = 0;
     virtual bool OwnLogEnabled() const = 0;
@@ -124,23 +126,26 @@ protected:
     const Kind& m_kind;
 
 private:
+    class ShownRows;
+
     LogFilter CurrentFilter() const;
     void SetControlsEnabled(bool on);
     void OnStarted();
-    void OnRowset(std::vector<CMyListCtrl::RowData>&& list, std::vector<OdbcTextRow>&& rows);
+    void OnRowset(std::vector<OdbcTextRow>&& rows);
     void OnFinished(const LogStreamResult& result);
-    // Moves the rows received since the last time into the list.
+    // Shows the rows received since the last time in the list.
     void ShowPendingRows();
+    void ClearRows();
     void ShowStatus();
     void SaveRemembered();
 
     MessageSink m_sink;
     std::vector<OdbcDataSource> m_sources;
+    // Every row received, in the order received; the list shows the first RowCount() of them
+    // and makes a row's texts only when it shows the row. The rest are shown a few times a
+    // second, so the list lays itself out per batch of rowsets rather than per rowset.
     std::vector<OdbcTextRow> m_rowsShown;
-    // Rows received but not yet in the list: the list takes them a few times a second, so
-    // it lays itself out and repaints per batch of rowsets rather than per rowset.
-    std::vector<CMyListCtrl::RowData> m_pendingList;
-    std::vector<OdbcTextRow> m_pendingRows;
+    std::unique_ptr<ShownRows> m_pShownRows;
     QTimer* m_pShowTimer = nullptr;
     CLogQueryThread m_query{this};
     bool m_bCancelled = false;

@@ -75,29 +75,14 @@ void CReportLogDlg::SetUpColumns() {
     }
 }
 
-CLogQueryThread::Convert CReportLogDlg::RowConverter() const {
-    return [](const OdbcTextRow& row) {
-        CMyListCtrl::RowData data;
-        for (const std::string& text : LogDisplayRow(ReportLogTable(), row)) {
-            data.texts << QString::fromStdString(text);
-        }
-        // The text columns' sort keys here, off the window's thread.
-        data.sortTexts.resize(data.texts.size());
-        for (int c : {1, 2}) {
-            if (c < data.texts.size()) data.sortTexts[c] = CMyListCtrl::SortKeyText(data.texts[c]);
-        }
-        // A value column sorts by the stored number, not by its text in units.
-        data.numbers.assign(kFirstValueColumn + kValueColumns, 0);
-        data.numbers[0] = LogRowId(row);
-        for (int i = 0; i < kValueColumns; ++i) {
-            const std::size_t column = 4 + static_cast<std::size_t>(i);
-            if (column < row.size() && row[column]) {
-                data.numbers[kFirstValueColumn + i] =
-                    std::strtoll(row[column]->c_str(), nullptr, 10);
-            }
-        }
-        return data;
-    };
+int64_t CReportLogDlg::RowNumber(const OdbcTextRow& row, int column) const {
+    if (column == 0) return LogRowId(row);
+    // A value column sorts by the stored number, not by its text in units.
+    const int value = column - kFirstValueColumn;
+    if (value < 0 || value >= kValueColumns) return 0;
+    const std::size_t stored = 4 + static_cast<std::size_t>(value);
+    return stored < row.size() && row[stored] ? std::strtoll(row[stored]->c_str(), nullptr, 10)
+                                              : 0;
 }
 
 std::string CReportLogDlg::OwnDataSource() const {

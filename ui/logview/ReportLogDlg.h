@@ -25,7 +25,7 @@ public:
 protected:
     explicit CReportLogDlg(QWidget* parent);
     void SetUpColumns() override;
-    CLogQueryThread::Convert RowConverter() const override;
+    int64_t RowNumber(const OdbcTextRow& row, int column) const override;
     std::string OwnDataSource() const override;
     bool OwnLogEnabled() const override;
 
