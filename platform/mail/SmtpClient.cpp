@@ -11,13 +11,9 @@
 
 #include <curl/curl.h>
 
-namespace {
+#include "platform/CurlGlobal.h"
 
-// curl_global_init is not thread-safe; the first mail may come from any notification thread.
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+namespace {
 
 // What the dialogue got to, read from curl's protocol trace: curl reports a failed command
 // only through its result code, and a QUIT not at all.
