@@ -87,9 +87,12 @@ private slots:
         QVERIFY(!page.contains("scripts never run"));
         QVERIFY(dialog.Page()->isReadOnly());
         Save(dialog, "check-for-updates");
-        dialog.showMaximized();
-        QTest::qWait(50);
-        Save(dialog, "check-for-updates-maximised");
+        // Larger, as maximised: the page takes the new room, Close keeps to the corner.
+        dialog.resize(1100, 800);
+        QTRY_COMPARE(dialog.Page()->width(), 513 + 1100 - CCheckUpdatesDlg::kDesignWidth);
+        QCOMPARE(dialog.Control(CCheckUpdatesDlg::kClose)->geometry().bottomRight(),
+                 QPoint(1100 - 9, 800 - 11));
+        Save(dialog, "check-for-updates-large");
     }
 
     void failedFetchSaysWhyInTheWindow() {

@@ -111,7 +111,9 @@ TEST(WebBase, HttpsUnlessTheBaseSaysHttp) {
         std::string error;
         EXPECT_EQ(NormalizeWebBase(c.given, &error), c.base) << c.given;
         EXPECT_EQ(!error.empty(), c.error) << c.given << ": " << error;
-        if (c.error) EXPECT_NE(error.find(c.given), std::string::npos) << error;
+        if (c.error) {
+            EXPECT_NE(error.find(c.given), std::string::npos) << error;
+        }
     }
     WebConfig config{"https://updates.example.org", "", std::chrono::seconds(5)};
     EXPECT_EQ(BrowserLink(config, kDocumentationPath),

@@ -56,12 +56,18 @@ CAboutDlg::CAboutDlg(const QString& website, const QString& supportMail, QWidget
     int y = 128;
     if (support) {
         place(new QGroupBox("Support Information", this), 0, 8, y, 364, 76);
-        m_pWebsite = static_cast<CHyperLink*>(place(new CHyperLink(this), kWebsiteLink, 22, y + 24, 336, 22));
-        m_pSupport = static_cast<CHyperLink*>(place(new CHyperLink(this), kSupportLink, 22, y + 48, 336, 22));
+        auto* websiteLabel = place(new QLabel("Company Website:", this), 0, 22, y + 24, 150, 22);
+        auto* supportLabel = place(new QLabel("Online Product Support:", this), 0, 22, y + 48, 150, 22);
+        m_pWebsite = static_cast<CHyperLink*>(
+            place(new CHyperLink(this), kWebsiteLink, 176, y + 24, 182, 22));
+        m_pSupport = static_cast<CHyperLink*>(
+            place(new CHyperLink(this), kSupportLink, 176, y + 48, 182, 22));
         m_pWebsite->SetLinkText(website);
-        m_pWebsite->setVisible(!website.isEmpty());
         m_pSupport->SetLinkText(supportMail);
         m_pSupport->SetURL("mailto:" + supportMail);
+        websiteLabel->setVisible(!website.isEmpty());
+        m_pWebsite->setVisible(!website.isEmpty());
+        supportLabel->setVisible(!supportMail.isEmpty());
         m_pSupport->setVisible(!supportMail.isEmpty());
         y += 84;
     }
@@ -87,17 +93,17 @@ QString CAboutDlg::BuildDateText(const QString& isoDate) {
 
 CNoticesDlg::CNoticesDlg(QWidget* parent) : CMyDialog(parent) {
     setWindowTitle("Third-Party Notices");
-    resize(640, 480);
+    resize(760, 520);
     auto* text = new QTextBrowser(this);
-    text->setGeometry(8, 8, 624, 431);
+    text->setGeometry(8, 8, 744, 471);
     text->setPlainText(NoticesText());
     text->setLineWrapMode(QTextEdit::NoWrap);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* close = new QPushButton("Close", this);
-    close->setGeometry(542, 447, 90, 27);
+    close->setGeometry(662, 487, 90, 27);
     close->setDefault(true);
     InitDialog();
-    SetDesignSize(640, 480);
+    SetDesignSize(760, 520);
     Resize().AddControl(text, 0, 0, 100, 100);
     Resize().AddControl(close, 100, 100, 0, 0);
     Resize().Enable(true);
