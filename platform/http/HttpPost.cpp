@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-#include "platform/CurlGlobal.h"
+#include "platform/CurlSupport.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 }  // namespace
 
 HttpResult HttpPost(const HttpRequest& request) {
@@ -52,13 +45,13 @@ HttpResult HttpPost(const HttpRequest& request) {
         return result;
     }
     InitCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    CurlEasyPtr curl(curl_easy_init());
     if (!curl) {
         result.curlCode = CURLE_FAILED_INIT;
         result.error = "curl_easy_init failed";
         return result;
     }
-    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(
+    CurlSlistPtr headers(curl_slist_append(
         nullptr, ("Content-Type: " + request.contentType).c_str()));
     Answer answer{&result.body, request.maxAnswerBytes};
     char errorText[CURL_ERROR_SIZE] = {};

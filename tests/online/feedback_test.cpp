@@ -48,20 +48,23 @@ TEST_F(Feedback, ServerDecodesExactlyWhatWasTyped) {
         std::string sent, json;
         ASSERT_TRUE(server.LastRecord(sent, json));
         EXPECT_EQ(sent, body) << base;
-        EXPECT_EQ(JsonValue(json, "about"), form.about);
-        EXPECT_EQ(JsonValue(json, "problem"), form.problem);
-        EXPECT_EQ(JsonValue(json, "used"), form.used);
-        EXPECT_EQ(JsonValue(json, "email"), form.email);
-        EXPECT_EQ(JsonValue(json, "comment"), form.comment);
-        EXPECT_EQ(JsonValue(json, "app_name"), "Orvane");
-        EXPECT_EQ(JsonValue(json, "app_version"), "1.0.1");
-        EXPECT_EQ(JsonValue(json, "ostype"), "Linux");
-        EXPECT_EQ(JsonValue(json, "version"), system.version);
-        EXPECT_EQ(JsonValue(json, "build"), system.build);
-        EXPECT_EQ(JsonValue(json, "langid"), system.langid);
-        EXPECT_EQ(JsonValue(json, "additional"), system.additional);
-        EXPECT_EQ(JsonValue(json, "Content-Type"), "application/x-www-form-urlencoded");
-        EXPECT_EQ(JsonValue(json, "User-Agent"), "Orvane/1.0.1");
+        const std::pair<const char*, std::string> decoded[] = {
+            {"about", form.about},
+            {"problem", form.problem},
+            {"used", form.used},
+            {"email", form.email},
+            {"comment", form.comment},
+            {"app_name", "Orvane"},
+            {"app_version", "1.0.1"},
+            {"ostype", "Linux"},
+            {"version", system.version},
+            {"build", system.build},
+            {"langid", system.langid},
+            {"additional", system.additional},
+            {"Content-Type", "application/x-www-form-urlencoded"},
+            {"User-Agent", "Orvane/1.0.1"},
+        };
+        for (const auto& [name, value] : decoded) EXPECT_EQ(JsonValue(json, name), value) << name;
     }
 }
 

@@ -20,33 +20,10 @@ die() {
     exit 1
 }
 
-running() {
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
+. "$HERE/daemons.sh"
 
 stop_server() {
-    for pid in $(cat "$STATE"/*.pid 2>/dev/null); do
-        # Only our own server: the number may have been reused.
-        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "http_answers.py"; then
-            kill -TERM "$pid" 2>/dev/null || true
-            i=0
-            while running "$pid" && [ $i -lt 20 ]; do
-                sleep 0.1
-                i=$((i + 1))
-            done
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$STATE"
-}
-
-port_free() {
-    [ -z "$(ss -Htln "( sport = :$1 )")" ]
-}
-
-random_port() {
-    echo $((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 12000))
+    stop_daemons "http_answers.py"
 }
 
 # launch NAME PORT [CERT KEY]: false when the server did not come up listening.
@@ -56,17 +33,7 @@ launch() {
     shift 2
     ORVANE_HTTP_STATE="$STATE" setsid "$PYTHON" "$HERE/http_answers.py" "$lport" "$@" \
         </dev/null >"$STATE/$name.log" 2>&1 &
-    pid=$!
-    echo "$pid" >"$STATE/$name.pid"
-    i=0
-    while running "$pid" && port_free "$lport" && [ $i -lt 100 ]; do
-        sleep 0.1
-        i=$((i + 1))
-    done
-    running "$pid" && ! port_free "$lport" && return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    rm -f "$STATE/$name.pid"
-    return 1
+    await_listening "$name" $! "$lport"
 }
 
 make_certificates() {
