@@ -51,8 +51,11 @@ HttpResult HttpPost(const HttpRequest& request) {
         result.error = "curl_easy_init failed";
         return result;
     }
-    CurlSlistPtr headers(curl_slist_append(
-        nullptr, ("Content-Type: " + request.contentType).c_str()));
+    curl_slist* list = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
+    // No "Expect: 100-continue" for larger bodies: some servers never answer it, which costs
+    // a second per request.
+    if (curl_slist* longer = list ? curl_slist_append(list, "Expect:") : nullptr) list = longer;
+    CurlSlistPtr headers(list);
     Answer answer{&result.body, request.maxAnswerBytes};
     char errorText[CURL_ERROR_SIZE] = {};
     const long seconds = static_cast<long>(request.timeout.count());
