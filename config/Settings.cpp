@@ -90,6 +90,9 @@ struct SettingsTable {
             Text("Advanced", "CustomHostCmdName", &S::m_strCustomHostCmdName, "Custom Command..."),
             Text("Advanced", "CustomHostCmdRun", &S::m_strCustomHostCmdRun,
                  "<yourprogram> #HOSTIP# <switches>"),
+            // No dialog page: a company sets its own mirror (or a test its server) here.
+            Text("Online", "WebBase", &S::m_strWebBase, ""),
+            Text("Online", "WebCAFile", &S::m_strWebCAFile, ""),
         };
         return entries;
     }

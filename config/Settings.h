@@ -130,6 +130,10 @@ public:
     SettingNumber m_bScanNetworkHosts{0};
     SettingNumber m_bIgnoreMinorErrors{0};
     SettingNumber m_bCustomHostCmd{0};
+    // Online: the web server in place of the built-in one, and a certificate authority file
+    // trusted for it besides the system's.
+    SettingText m_strWebBase;
+    SettingText m_strWebCAFile;
 
     // Last-resort SMTP server: there is no system mail account store to take one from, and a
     // local mail transfer agent is the usual relay on a Linux workstation.

@@ -11,13 +11,9 @@
 
 #include <curl/curl.h>
 
-namespace {
+#include "platform/CurlSupport.h"
 
-// curl_global_init is not thread-safe; the first mail may come from any notification thread.
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+namespace {
 
 // What the dialogue got to, read from curl's protocol trace: curl reports a failed command
 // only through its result code, and a QUIT not at all.
@@ -80,13 +76,6 @@ std::string LocalHostName() {
     return name;
 }
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 }  // namespace
 
 SmtpResult SendMail(const SmtpRequest& request) {
@@ -99,7 +88,7 @@ SmtpResult SendMail(const SmtpRequest& request) {
     if (!addressesOk) return {SmtpStage::Send, CURLE_SEND_ERROR, "invalid or no addresses"};
 
     InitCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    CurlEasyPtr curl(curl_easy_init());
     if (!curl) return {SmtpStage::Connect, CURLE_FAILED_INIT, "curl_easy_init failed"};
 
     // An IPv6 literal needs brackets in a URL; the path is the name sent with EHLO/HELO.
@@ -114,7 +103,7 @@ SmtpResult SendMail(const SmtpRequest& request) {
     for (const MailAddress& to : request.message.to) {
         rawRecipients = curl_slist_append(rawRecipients, ("<" + to.address + ">").c_str());
     }
-    std::unique_ptr<curl_slist, SlistDeleter> recipients(rawRecipients);
+    CurlSlistPtr recipients(rawRecipients);
     std::string sender = "<" + request.message.from.address + ">";
 
     // curl dot-stuffs the upload itself (and ends it with CR LF . CR LF), so the message goes

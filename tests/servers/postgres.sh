@@ -59,20 +59,8 @@ as_server() {
     fi
 }
 
-# Alive and not merely a zombie waiting for its parent to reap it.
-running() {
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
-port_free() {
-    [ -z "$(ss -Htln "( sport = :$1 )")" ]
-}
-
-random_port() {
-    # Below the kernel's ephemeral range, so outgoing connections never take it meanwhile.
-    echo $((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 12000))
-}
+# running, port_free, random_port
+. "$(cd "$(dirname "$0")" && pwd)/daemons.sh"
 
 env_value() {
     sed -n "s/^$1=//p" "$STATE/env" 2>/dev/null

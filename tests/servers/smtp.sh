@@ -21,35 +21,11 @@ die() {
     exit 1
 }
 
-# Alive and not merely a zombie waiting for its parent to reap it.
-running() {
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
+. "$HERE/daemons.sh"
 
 stop_server() {
-    for pid in $(cat "$STATE"/*.pid 2>/dev/null); do
-        # Only a process that writes to our own folder: the number may have been reused.
-        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$STATE/mail"; then
-            kill -TERM "$pid" 2>/dev/null || true
-            i=0
-            while running "$pid" && [ $i -lt 20 ]; do
-                sleep 0.1
-                i=$((i + 1))
-            done
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$STATE"
-}
-
-port_free() {
-    [ -z "$(ss -Htln "( sport = :$1 )")" ]
-}
-
-random_port() {
-    # Below the kernel's ephemeral range, so outgoing connections never take it meanwhile.
-    echo $((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 12000))
+    # Only a process that writes to our own folder.
+    stop_daemons "$STATE/mail"
 }
 
 # Starts one server: launch NAME PORT [aiosmtpd options]. False when it did not come up listening
@@ -61,17 +37,7 @@ launch() {
     # Its output goes to a file: CTest waits for every holder of the test's pipes.
     PYTHONPATH="$HERE" setsid "$PYTHON" -m aiosmtpd -n -l "127.0.0.1:$lport" "$@" \
         -c smtp_store.Store "$STATE/mail" </dev/null >"$STATE/$name.log" 2>&1 &
-    pid=$!
-    echo "$pid" >"$STATE/$name.pid"
-    i=0
-    while running "$pid" && port_free "$lport" && [ $i -lt 100 ]; do
-        sleep 0.1
-        i=$((i + 1))
-    done
-    running "$pid" && ! port_free "$lport" && return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    rm -f "$STATE/$name.pid"
-    return 1
+    await_listening "$name" $! "$lport"
 }
 
 start_server() {

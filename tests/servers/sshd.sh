@@ -33,11 +33,8 @@ descendants() {
     done
 }
 
-# Alive and not merely a zombie waiting for its parent to reap it.
-running() {
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
+# running, port_free, random_port
+. "$(cd "$(dirname "$0")" && pwd)/daemons.sh"
 
 stop_server() {
     pidfile="$STATE/sshd.pid"
@@ -57,15 +54,6 @@ stop_server() {
         fi
     fi
     rm -rf "$STATE"
-}
-
-port_free() {
-    [ -z "$(ss -Htln "( sport = :$1 )")" ]
-}
-
-random_port() {
-    # Below the kernel's ephemeral range, so outgoing connections never take it meanwhile.
-    echo $((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 12000))
 }
 
 ensure_user() {

@@ -13,7 +13,7 @@ fail() {
 help=$("$program" --help) || fail "--help failed"
 for form in 'usage: orvane [FILE.orv | /i]' 'orvane --headless [options] [HOST...]' \
     'orvane --log-query DSN' 'orvane --data-sources' 'orvane --trace-route HOST' \
-    'orvane --help | --version'; do
+    'orvane --check-updates' 'orvane --help | --version'; do
     printf '%s\n' "$help" | grep -qF -- "$form" || fail "--help lacks '$form'"
 done
 
@@ -29,6 +29,7 @@ check() {
 check "orvane: unknown option '--bogus'" --bogus
 check "orvane: one session at a time, not 'b.orv'" a.orv b.orv
 check "orvane: unknown option '--bogus'" --headless --bogus
+check "orvane: --check-updates takes no value, not 'now'" --check-updates now
 check "orvane: --processes takes a count from 1 to 100000, not 'x'" --headless --processes x
 
 [ $status -eq 0 ] && echo "command line: all passed"

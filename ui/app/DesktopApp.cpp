@@ -81,6 +81,7 @@ int RunDesktop(int argc, char** argv) {
         QString argument = arguments.size() == 1 ? arguments.front() : QString();
         if (argument.compare("/i", Qt::CaseInsensitive) != 0) window.show();
         window.HandleCommandLine(argument);
+        if (AppSettings().m_bCheckUpdates) window.StartWeeklyUpdateCheck();
         instance.PublishWindow([&window](std::optional<QString> handed) {
             window.OpenHandedOver(handed.value_or(QString()));
         });

@@ -4,4 +4,5 @@
 
 void InitUiResources() {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(notices);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
-// Registers the program's icons (":/icons/..."); resources of a static library are not
-// registered by themselves. Call once after the application object exists.
+// Registers the program's icons (":/icons/...") and the third-party notices (":/notices/...");
+// resources of a static library are not registered by themselves. Call once after the
+// application object exists.
 void InitUiResources();

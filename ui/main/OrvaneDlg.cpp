@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <ctime>
 
 #include "app/DatabaseLogs.h"
 #include "app/ReportStep.h"
@@ -242,7 +243,17 @@ void COrvaneDlg::RunCommand(int commandId) {
             OnFileSave(true);
             break;
         case ID_APP_ABOUT:
-            OnAbout();
+            m_online.About();
+            break;
+        case ID_CHECK_UPDATES:
+            m_online.CheckForUpdates();
+            break;
+        case ID_FEEDBACK:
+            m_online.Feedback();
+            break;
+        case ID_ONLINE_DOCUMENTATION:
+        case ID_HELP:
+            m_online.OnlineDocumentation();
             break;
         case ID_APP_EXIT:
             Exit();
@@ -315,11 +326,9 @@ void COrvaneDlg::OnFileSave(bool as) {
         ShowErrorBox(this, "Failed to save file.");
 }
 
-void COrvaneDlg::OnAbout() {
-    QMessageBox::about(this, QString("About %1").arg(kProductName),
-                       QString("<b>%1</b> version %2<br>Watches the computers of your network "
-                               "from one workstation.")
-                           .arg(kProductName, kProgramVersion));
+void COrvaneDlg::StartWeeklyUpdateCheck() {
+    m_online.StartWeeklyCheck(static_cast<uint32_t>(std::time(nullptr)),
+                              [this] { RunCommand(ID_CHECK_UPDATES); });
 }
 
 void COrvaneDlg::Minimize() {

@@ -10,6 +10,7 @@
 #include "ui/framework/MyDialog.h"
 #include "ui/main/HostToolRunner.h"
 #include "ui/main/MainWindowSink.h"
+#include "ui/main/OnlineCommands.h"
 #include "ui/main/SessionDialogs.h"
 #include "ui/tray/SystemTray.h"
 
@@ -47,6 +48,10 @@ public:
     CMyListCtrl* HostList() const { return m_pHostList; }
     CMyListCtrl* ProcessList() const { return m_pProcessList; }
     CSystemTray& Tray() { return m_tray; }
+    // The Help menu's on-line commands and the weekly update check.
+    COnlineCommands& Online() { return m_online; }
+    // The weekly update check of start-up; its offer's Yes opens Check For Updates.
+    void StartWeeklyUpdateCheck();
     // The text of a value or system label of the panels, by control number.
     QString PanelText(int controlId) const;
     // "Monitoring %d of %d hosts", or the product name for an empty session.
@@ -111,7 +116,6 @@ private:
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave(bool as);
-    void OnAbout();
     // The Settings dialog; after OK the settings are saved and applied.
     void OnSettings();
     // What the new settings change beyond their values; the two flags are the values of
@@ -137,6 +141,7 @@ private:
     CHostToolRunner m_toolRunner{this};
     MainWindowSink m_sink;
     CSystemTray m_tray;
+    COnlineCommands m_online{this};
 
     QMenuBar* m_pMenuBar = nullptr;
     QWidget* m_pClient = nullptr;

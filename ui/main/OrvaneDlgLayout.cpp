@@ -124,9 +124,9 @@ void COrvaneDlg::BuildMenu() {
         traceRoute->setToolTip(one ? QString() : "Select one host in the host list first.");
     });
     QMenu* help = m_pMenuBar->addMenu("&Help");
-    add(help, "Online &Documentation...", ID_ONLINE_DOCUMENTATION, QKeySequence("F1"), false);
-    add(help, "Check For &Updates...", ID_CHECK_UPDATES, {}, false);
-    add(help, "&Feedback...", ID_FEEDBACK, {}, false);
+    add(help, "Online &Documentation...", ID_ONLINE_DOCUMENTATION, QKeySequence("F1"));
+    add(help, "Check For &Updates...", ID_CHECK_UPDATES);
+    add(help, "&Feedback...", ID_FEEDBACK);
     help->addSeparator();
     add(help, "&About Orvane...", ID_APP_ABOUT);
     for (QMenu* menu : {file, database, network, help}) menu->setToolTipsVisible(true);
