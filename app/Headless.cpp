@@ -55,7 +55,8 @@ struct Options {
     std::vector<std::pair<CRule, int>> rules;  // with the instance each watches
     bool audio = false;
     std::string email;  // recipient list; empty: no e-mail
-    std::string metricsListen;  // where to serve /metrics; empty: not served
+    // Where to serve /metrics; empty: not served.
+    std::string metricsListen;
     bool metricsAllowRemote = false;
     std::optional<ListenAddress> metricsAddress;
 };

@@ -21,8 +21,7 @@ struct HttpResponse;
 class MetricsEndpoint {
 public:
     // Listens on address; nothing, with the reason in error, when it cannot.
-    static std::unique_ptr<MetricsEndpoint> Start(const ListenAddress& address,
-                                                  std::string& error);
+    static std::unique_ptr<MetricsEndpoint> Start(const ListenAddress& address, std::string& error);
     ~MetricsEndpoint();
 
     void Publish(std::vector<HostMetrics> hosts);

@@ -28,12 +28,12 @@ constexpr std::array<HostValueFamily, RESOURCE_VALUE_COUNT> kHostValues{{
     {CPUTHREADS, "orvane_host_threads", "Threads running.", Instances::None, 1},
     {DISKREAD, "orvane_host_disk_read_bytes_per_second", "Bytes read from the drive per second.",
      Instances::Disk, 1},
-    {DISKWRITE, "orvane_host_disk_write_bytes_per_second",
-     "Bytes written to the drive per second.", Instances::Disk, 1},
+    {DISKWRITE, "orvane_host_disk_write_bytes_per_second", "Bytes written to the drive per second.",
+     Instances::Disk, 1},
     {DISKFREE, "orvane_host_disk_free_bytes", "Free space of the drive.", Instances::Disk, 1},
     {MEMUSED, "orvane_host_memory_committed_bytes", "Memory committed.", Instances::None, 1},
-    {MEMPAGES, "orvane_host_memory_pages_per_second", "Pages read from or written to swap per second.",
-     Instances::None, 1},
+    {MEMPAGES, "orvane_host_memory_pages_per_second",
+     "Pages read from or written to swap per second.", Instances::None, 1},
     {MEMPAGEFILE, "orvane_host_pagefile_usage_ratio", "Swap space in use (0-1).", Instances::None,
      0.01},
     {NETRECEIVE, "orvane_host_network_receive_bytes_per_second",
@@ -76,8 +76,9 @@ const std::vector<std::string>* InstanceNames(const CHostSamples& s, const HostV
 }
 
 std::string Number(double value) {
-    char text[32];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    char text[400];
+    // Shortest exact digits, never an exponent: "125000000", not "1.25e+08".
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     return ec == std::errc() ? std::string(text, end) : "NaN";
 }
 
@@ -154,8 +155,8 @@ void HostStates(Page& page, const std::vector<HostMetrics>& hosts,
     }
     page.Family("orvane_host_status", "gauge",
                 "The host's collector: 1 for the state it is in, 0 for the others.");
-    constexpr HostState kStates[] = {HostState::Connecting, HostState::Querying,
-                                     HostState::Failed, HostState::Stopped};
+    constexpr HostState kStates[] = {HostState::Connecting, HostState::Querying, HostState::Failed,
+                                     HostState::Stopped};
     for (const HostMetrics& h : hosts) {
         for (HostState state : kStates) {
             page.Sample("orvane_host_status",

@@ -78,11 +78,11 @@ set(CPACK_PACKAGE_VENDOR Quenbury)
 set(CPACK_PACKAGE_CONTACT "Orvane developers <orvane@quenbury.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch and manage the computers of a network")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Orvane shows live processor, disk, memory, network and process figures of the
-computers in a session, reached over SSH or read directly on this machine. Shared
-threshold rules raise sound, speech, tray, window and e-mail notifications; events
-and reports go to an ODBC data source. A headless mode runs under systemd and
-serves its values to Prometheus.")
+  "Orvane shows live processor, disk, memory, network and process figures of
+the computers in a session, reached over SSH or read directly on this
+machine. Shared threshold rules raise sound, speech, tray, window and e-mail
+notifications; events and reports go to an ODBC data source. A headless mode
+runs under systemd and serves its values to Prometheus.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -85,10 +85,9 @@ std::unique_ptr<HttpServer> HttpServer::Start(const ListenAddress& address, Hand
     server->m_handler = std::move(handler);
     // The port goes in the address; libmicrohttpd wants it in both places.
     MHD_Daemon* daemon = MHD_start_daemon(
-        flags, static_cast<uint16_t>(address.port), nullptr, nullptr, &Answer,
-        &server->m_handler, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage),
-        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-        kIdleSeconds, MHD_OPTION_END);
+        flags, static_cast<uint16_t>(address.port), nullptr, nullptr, &Answer, &server->m_handler,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_CONNECTION_LIMIT,
+        kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_END);
     if (!daemon) {
         int saved = errno;
         error = "cannot listen on " + address.Text() + ": " +

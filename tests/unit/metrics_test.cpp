@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "app/MetricsEndpoint.h"
@@ -107,7 +109,8 @@ TEST(MetricsExposition, ShowsEachValueInBaseUnitsPerInstance) {
         "orvane_host_cpu_load_ratio{host=\"web\",address=\"10.0.0.5\",cpu=\"All\"} 0.37\n",
         "orvane_host_cpu_load_ratio{host=\"web\",address=\"10.0.0.5\",cpu=\"1\"} 0.5\n",
         "orvane_host_processes{host=\"web\",address=\"10.0.0.5\"} 212\n",
-        "orvane_host_disk_read_bytes_per_second{host=\"web\",address=\"10.0.0.5\",disk=\"/\"} 4096\n",
+        "orvane_host_disk_read_bytes_per_second{host=\"web\",address=\"10.0.0.5\",disk=\"/\"} "
+        "4096\n",
         "orvane_host_disk_free_bytes{host=\"web\",address=\"10.0.0.5\",disk=\"/\"} 2097152\n",
         "orvane_host_memory_committed_bytes{host=\"web\",address=\"10.0.0.5\"} 1073741824\n",
         "orvane_host_pagefile_usage_ratio{host=\"web\",address=\"10.0.0.5\"} 0.05\n",
@@ -144,6 +147,18 @@ TEST(MetricsExposition, OpenMetricsNamesCountersWithoutTheSuffixAndEnds) {
     EXPECT_EQ(page.substr(page.size() - 6), "# EOF\n");
 }
 
+TEST(ProcessUsage, ReadsThisProcess) {
+    ProcessUsage usage = ReadProcessUsage();
+    EXPECT_GT(usage.residentBytes, 1u << 20);
+    EXPECT_GE(usage.virtualBytes, usage.residentBytes);
+    EXPECT_GT(usage.cpuSeconds, 0);
+    double now = static_cast<double>(std::time(nullptr));
+    EXPECT_LE(usage.startTimeSeconds, now + 1);
+    EXPECT_GT(usage.startTimeSeconds, now - 3600);
+    EXPECT_GE(usage.openDescriptors, 3u);
+    EXPECT_LE(usage.openDescriptors, usage.maxDescriptors);
+}
+
 // One request to the endpoint over a real socket; the whole answer, headers included.
 std::string Fetch(int port, const std::string& request) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -174,7 +189,7 @@ TEST(MetricsEndpoint, ServesTheLastPublishedHostsOverHttp) {
     ASSERT_GT(port, 0);
 
     std::string before = Fetch(port, "GET /metrics HTTP/1.0\r\n\r\n");
-    EXPECT_NE(before.find("HTTP/1.0 200"), std::string::npos) << before;
+    EXPECT_NE(before.find(" 200 OK\r\n"), std::string::npos) << before;
     EXPECT_EQ(before.find("host=\"web\""), std::string::npos);
     EXPECT_NE(before.find("process_resident_memory_bytes "), std::string::npos);
 
@@ -188,8 +203,8 @@ TEST(MetricsEndpoint, ServesTheLastPublishedHostsOverHttp) {
          {"Content-Type: text/plain; version=0.0.4", "orvane_host_up{host=\"web\""}},
         {"GET /metrics HTTP/1.0\r\nAccept: application/openmetrics-text; version=1.0.0\r\n\r\n",
          {"Content-Type: application/openmetrics-text", "# EOF\n"}},
-        {"GET /other HTTP/1.0\r\n\r\n", {"HTTP/1.0 404", "/metrics"}},
-        {"POST /metrics HTTP/1.0\r\nContent-Length: 2\r\n\r\nab", {"HTTP/1.0 405", "GET"}},
+        {"GET /other HTTP/1.0\r\n\r\n", {" 404 Not Found\r\n", "/metrics"}},
+        {"POST /metrics HTTP/1.0\r\nContent-Length: 2\r\n\r\nab", {" 405 Method Not Allowed\r\n", "GET"}},
     };
     for (const Case& c : cases) {
         std::string answer = Fetch(port, c.request);
