@@ -47,7 +47,8 @@ def wait_for(what, check, seconds=60):
         if result:
             return result
         time.sleep(0.5)
-    sys.exit("FAIL: %s within %d s" % (what, seconds))
+    said = open(os.path.join(work, "errors.txt")).read() if work else ""
+    sys.exit("FAIL: %s within %d s\n%s" % (what, seconds, said))
 
 
 def scrape(accept=None):
@@ -58,7 +59,10 @@ def scrape(accept=None):
         return answer.headers.get("Content-Type"), answer.read().decode()
 
 
+work = None
 work = tempfile.mkdtemp(prefix="orvane-metrics-")
+# The sshd reads the authorized keys in its state folder in here as the test user.
+os.chmod(work, 0o755)
 sshd_env = dict(os.environ, ORVANE_TEST_STATE=os.path.join(work, "sshd"),
                 # The sshd fixture this test requires locks the shared account when it stops.
                 ORVANE_TEST_KEEP_ACCOUNT="1")
@@ -69,9 +73,12 @@ try:
     sshd = read_env(os.path.join(work, "sshd", "env"))
     home = os.path.join(work, "home")
     os.makedirs(os.path.join(home, ".ssh"), mode=0o700)
+    key = os.path.join(home, ".ssh", "orvane_key")
+    shutil.copyfile(sshd["CLIENT_KEY"], key)
+    os.chmod(key, 0o600)
     with open(os.path.join(home, ".ssh", "config"), "w") as f:
         f.write("Host watched\n  HostName 127.0.0.1\n  Port %s\n  User %s\n  IdentityFile %s\n"
-                % (sshd["PORT"], sshd["USER"], sshd["CLIENT_KEY"]))
+                % (sshd["PORT"], sshd["USER"], key))
     with open(os.path.join(home, ".ssh", "known_hosts"), "w") as f:
         f.write("[127.0.0.1]:%s %s\n" % (sshd["PORT"], sshd["HOST_KEY"]))
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
