@@ -48,9 +48,16 @@ MANWIDTH=80 man -l /usr/share/man/man1/orvane.1.gz 2>"$work/man.err" | grep -q -
 [ ! -s "$work/man.err" ] || fail "man warns: $(cat "$work/man.err")"
 desktop-file-validate /usr/share/applications/orvane.desktop
 if command -v systemd-analyze >/dev/null 2>&1; then
-    # Errors only: without a running systemd the check of the man: link cannot be made.
-    systemd-analyze verify /usr/share/doc/orvane/examples/orvane-headless.service 2>&1 |
-        grep -v "Command 'man orvane(1)' failed" | grep . && fail "systemd-analyze verify"
+    # The user unit as an instance, from a folder of its own: no user manager needs to run.
+    units="$work/units"
+    mkdir -p "$units"
+    cp /usr/lib/systemd/user/orvane-headless@.service "$units/"
+    XDG_RUNTIME_DIR="$units" systemd-analyze --user verify \
+        "$units/orvane-headless@hosts.orv.service" >"$work/verify" 2>&1 ||
+        fail "systemd-analyze verify of the user unit: $(cat "$work/verify")"
+    systemd-analyze verify /usr/share/doc/orvane/examples/orvane-headless.service \
+        >"$work/verify" 2>&1 || fail "systemd-analyze verify of the system unit: $(cat "$work/verify")"
+    [ ! -s "$work/verify" ] || fail "systemd-analyze: $(cat "$work/verify")"
 fi
 
 dpkg -r orvane
