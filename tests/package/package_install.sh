@@ -47,6 +47,14 @@ MANWIDTH=80 man -l /usr/share/man/man1/orvane.1.gz 2>"$work/man.err" | grep -q -
     fail "the manual page"
 [ ! -s "$work/man.err" ] || fail "man warns: $(cat "$work/man.err")"
 desktop-file-validate /usr/share/applications/orvane.desktop
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    # What bash offers after "orvane --headless --me<Tab>".
+    offered=$(bash -c '. /usr/share/bash-completion/bash_completion
+        . /usr/share/bash-completion/completions/orvane
+        COMP_LINE="orvane --headless --me"; COMP_POINT=${#COMP_LINE}
+        COMP_WORDS=(orvane --headless --me); COMP_CWORD=2; _orvane; echo "${COMPREPLY[*]}"')
+    [ "$offered" = "--metrics-listen --metrics-allow-remote" ] || fail "completion offered '$offered'"
+fi
 if command -v systemd-analyze >/dev/null 2>&1; then
     # The user unit as an instance, from a folder of its own: no user manager needs to run.
     units="$work/units"
