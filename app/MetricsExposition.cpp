@@ -182,19 +182,30 @@ void HostStates(Page& page, const std::vector<HostMetrics>& hosts,
     }
 }
 
+// The usual process metrics, named as Prometheus' client libraries name them.
 void Process(Page& page, const ProcessUsage& p) {
-    page.Family("process_cpu_seconds_total", "counter", "User and system CPU time spent.");
-    page.Sample("process_cpu_seconds_total", "", Number(p.cpuSeconds));
-    page.Family("process_resident_memory_bytes", "gauge", "Resident memory size.");
-    page.Sample("process_resident_memory_bytes", "", Number(p.residentBytes));
-    page.Family("process_virtual_memory_bytes", "gauge", "Virtual memory size.");
-    page.Sample("process_virtual_memory_bytes", "", Number(p.virtualBytes));
-    page.Family("process_start_time_seconds", "gauge", "Start time since the epoch.");
-    page.Sample("process_start_time_seconds", "", Number(p.startTimeSeconds));
-    page.Family("process_open_fds", "gauge", "Open file descriptors.");
-    page.Sample("process_open_fds", "", Number(p.openDescriptors));
-    page.Family("process_max_fds", "gauge", "Most file descriptors the process may open.");
-    page.Sample("process_max_fds", "", Number(p.maxDescriptors));
+    struct Row {
+        const char* name;
+        const char* type;
+        const char* help;
+        std::string value;
+    };
+    const Row rows[] = {
+        {"process_cpu_seconds_total", "counter", "User and system CPU time spent.",
+         Number(p.cpuSeconds)},
+        {"process_resident_memory_bytes", "gauge", "Resident memory size.",
+         Number(p.residentBytes)},
+        {"process_virtual_memory_bytes", "gauge", "Virtual memory size.", Number(p.virtualBytes)},
+        {"process_start_time_seconds", "gauge", "Start time since the epoch.",
+         Number(p.startTimeSeconds)},
+        {"process_open_fds", "gauge", "Open file descriptors.", Number(p.openDescriptors)},
+        {"process_max_fds", "gauge", "Most file descriptors the process may open.",
+         Number(p.maxDescriptors)},
+    };
+    for (const Row& row : rows) {
+        page.Family(row.name, row.type, row.help);
+        page.Sample(row.name, "", row.value);
+    }
 }
 
 }  // namespace
