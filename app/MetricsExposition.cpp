@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 
 #include "config/ProductInfo.h"
 #include "engine/HostValues.h"
@@ -90,14 +89,24 @@ class Page {
 public:
     explicit Page(MetricsFormat format) : m_format(format) {}
 
-    // Starts a family; counters are named without _total in OpenMetrics' metadata.
+    // Starts a family. OpenMetrics names a counter's family without "_total" and an info
+    // family without "_info"; the classic format has no info type and takes a gauge of 1.
     void Family(const std::string& name, const char* type, const char* help) {
         std::string meta = name;
-        if (m_format == MetricsFormat::OpenMetrics && std::strcmp(type, "counter") == 0 &&
-            meta.size() > 6 && meta.compare(meta.size() - 6, 6, "_total") == 0) {
-            meta.resize(meta.size() - 6);
+        std::string kind = type;
+        auto strip = [&](const std::string& suffix) {
+            if (meta.size() > suffix.size() &&
+                meta.compare(meta.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                meta.resize(meta.size() - suffix.size());
+            }
+        };
+        if (m_format == MetricsFormat::OpenMetrics) {
+            if (kind == "counter") strip("_total");
+            if (kind == "info") strip("_info");
+        } else if (kind == "info") {
+            kind = "gauge";
         }
-        m_text += "# HELP " + meta + " " + help + "\n# TYPE " + meta + " " + type + "\n";
+        m_text += "# HELP " + meta + " " + help + "\n# TYPE " + meta + " " + kind + "\n";
     }
     void Sample(const std::string& name, const std::string& labels, const std::string& value) {
         m_text += name;
@@ -245,7 +254,7 @@ std::string RenderMetrics(const std::vector<HostMetrics>& hosts, const ProcessUs
     HostValues(page, hosts);
     HostStates(page, hosts, now);
     Process(page, process);
-    page.Family("orvane_build_info", "gauge", "The program's version.");
+    page.Family("orvane_build_info", "info", "The program's version.");
     page.Sample("orvane_build_info", Label("version", kProgramVersion), "1");
     return page.Finish();
 }

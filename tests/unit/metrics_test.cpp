@@ -125,6 +125,7 @@ TEST(MetricsExposition, ShowsEachValueInBaseUnitsPerInstance) {
         "orvane_rule_firings_total{host=\"web\",address=\"10.0.0.5\",rule=\"Trigger when 'Load' "
         "is above \\\"90%\\\"\"} 3\n",
         "process_cpu_seconds_total 1.25\n",
+        "# TYPE orvane_build_info gauge\n",
         "process_resident_memory_bytes 4096\n",
     };
     for (const char* line : lines) EXPECT_NE(page.find(line), std::string::npos) << line << page;
@@ -144,6 +145,8 @@ TEST(MetricsExposition, OpenMetricsNamesCountersWithoutTheSuffixAndEnds) {
     EXPECT_NE(page.find("# TYPE orvane_rule_firings counter\n"), std::string::npos);
     EXPECT_NE(page.find("\norvane_rule_firings_total{"), std::string::npos);
     EXPECT_NE(page.find("# TYPE process_cpu_seconds counter\n"), std::string::npos);
+    EXPECT_NE(page.find("# TYPE orvane_build info\norvane_build_info{version=\""),
+              std::string::npos);
     EXPECT_EQ(page.substr(page.size() - 6), "# EOF\n");
 }
 
@@ -204,7 +207,8 @@ TEST(MetricsEndpoint, ServesTheLastPublishedHostsOverHttp) {
         {"GET /metrics HTTP/1.0\r\nAccept: application/openmetrics-text; version=1.0.0\r\n\r\n",
          {"Content-Type: application/openmetrics-text", "# EOF\n"}},
         {"GET /other HTTP/1.0\r\n\r\n", {" 404 Not Found\r\n", "/metrics"}},
-        {"POST /metrics HTTP/1.0\r\nContent-Length: 2\r\n\r\nab", {" 405 Method Not Allowed\r\n", "GET"}},
+        {"POST /metrics HTTP/1.0\r\nContent-Length: 2\r\n\r\nab",
+         {" 405 Method Not Allowed\r\n", "GET"}},
     };
     for (const Case& c : cases) {
         std::string answer = Fetch(port, c.request);
