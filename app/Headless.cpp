@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/DatabaseLogs.h"
+#include "app/MetricsEndpoint.h"
 #include "app/ReportStep.h"
 #include "app/TerminalText.h"
 #include "config/Settings.h"
@@ -44,6 +45,7 @@ struct Options {
     std::vector<std::string> hosts;
     std::string sessionFile;  // a session to open; "/i" for the last one
     bool once = false;
+    bool quiet = false;  // no table of values; notices and failures only
     bool average = false;
     bool instances = false;
     int processes = 0;
@@ -53,6 +55,10 @@ struct Options {
     std::vector<std::pair<CRule, int>> rules;  // with the instance each watches
     bool audio = false;
     std::string email;  // recipient list; empty: no e-mail
+    // Where to serve /metrics; empty: not served.
+    std::string metricsListen;
+    bool metricsAllowRemote = false;
+    std::optional<ListenAddress> metricsAddress;
 };
 
 // Status notices from the collectors, handled on the main thread.
@@ -128,6 +134,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             continue;
         } else if (arg == "--once") {
             options.once = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (arg == "--average") {
             options.average = true;
         } else if (arg == "--instances") {
@@ -149,6 +157,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             const std::string* v = value("--email");
             if (!v) return false;
             options.email = *v;
+        } else if (arg == "--metrics-listen") {
+            const std::string* v = value("--metrics-listen");
+            if (!v) return false;
+            options.metricsListen = *v;
+        } else if (arg == "--metrics-allow-remote") {
+            options.metricsAllowRemote = true;
         } else if (arg == "--accept-new-host-keys") {
             options.acceptNewHostKeys = true;
         } else if (arg == "--processes") {
@@ -178,6 +192,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         } else {
             options.hosts.push_back(arg);
         }
+    }
+    if (!options.metricsListen.empty()) {
+        std::string why;
+        options.metricsAddress =
+            MetricsListenAddress(options.metricsListen, options.metricsAllowRemote, why);
+        if (!options.metricsAddress) {
+            error = "--metrics-listen " + why;
+            return false;
+        }
+    } else if (options.metricsAllowRemote) {
+        error = "--metrics-allow-remote goes with --metrics-listen";
+        return false;
     }
     for (auto it = options.hosts.begin(); it != options.hosts.end();) {
         // A host name never holds a '/', so such an argument is a file whatever its name.
@@ -320,6 +346,7 @@ const char* HeadlessUsage() {
            "values once a second. A host is a name or address, optionally with :port, or an\n"
            "alias of ~/.ssh/config; hosts other than the local machine are reached over SSH.\n"
            "  --once                 print one pass and exit (non-zero when a host fails)\n"
+           "  --quiet                print no values, only rule notices and host failures\n"
            "  --average              show averages instead of current values\n"
            "  --instances            add a line per processor, drive and network adapter\n"
            "  --processes N          show the top N processes of the first host\n"
@@ -332,7 +359,11 @@ const char* HeadlessUsage() {
            "                         a firing prints a notice, and sounds and mails as asked:\n"
            "  --audio                play the audio notification of the settings\n"
            "  --email LIST           mail the firing to LIST (\"a@x; Name <b@y>\") through the\n"
-           "                         SMTP server of the settings\n";
+           "                         SMTP server of the settings\n"
+           "  --metrics-listen ADDRESS:PORT\n"
+           "                         serve the values for Prometheus at /metrics (PORT alone:\n"
+           "                         127.0.0.1; [::1]:PORT for IPv6)\n"
+           "  --metrics-allow-remote allow a --metrics-listen address other than loopback\n";
 }
 
 int RunHeadless(const std::vector<std::string>& args) {
@@ -411,6 +442,16 @@ int RunHeadless(const std::vector<std::string>& args) {
         hosts.front()->SetCounterIndex(kProcessColumns[std::size_t(options.column)].counterIndex);
         hosts.front()->EnableProcessList(true);
     }
+    std::unique_ptr<MetricsEndpoint> metrics;
+    if (options.metricsAddress) {
+        std::string why;
+        metrics = MetricsEndpoint::Start(*options.metricsAddress, why);
+        if (!metrics) {
+            std::fprintf(stderr, "orvane: --metrics-listen: %s\n", TerminalText(why).c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "orvane: metrics at %s\n", metrics->Url().c_str());
+    }
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         CHost* host = hosts[i];
         // Hosts of the command line watch its rules and notify as it says; a session's hosts
@@ -435,6 +476,7 @@ int RunHeadless(const std::vector<std::string>& args) {
 
     int status = 0;
     auto nextPrint = std::chrono::steady_clock::now() + 1s;
+    auto nextMetrics = std::chrono::steady_clock::now();
     std::vector<bool> failed(hosts.size(), false);
     while (!g_interrupted) {
         for (auto& [code, pdh] : sink.Take()) {
@@ -461,6 +503,11 @@ int RunHeadless(const std::vector<std::string>& args) {
                          reason.empty() ? "" : " ", TerminalText(reason).c_str());
         }
 
+        if (metrics && std::chrono::steady_clock::now() >= nextMetrics) {
+            metrics->Publish(TakeHostMetrics(hosts, session));
+            nextMetrics = std::chrono::steady_clock::now() + 250ms;
+        }
+
         bool allSettled = true;
         for (std::size_t i = 0; i < hosts.size(); ++i) {
             bool ready = hosts[i]->m_bDataValid &&
@@ -478,8 +525,10 @@ int RunHeadless(const std::vector<std::string>& args) {
                     PrintProcesses(*hosts[i], options, out);
                 }
             }
-            std::fputs(out.c_str(), stdout);
-            std::fflush(stdout);
+            if (!options.quiet) {
+                std::fputs(out.c_str(), stdout);
+                std::fflush(stdout);
+            }
             nextPrint += 1s;
             if (options.once) {
                 status = std::count(failed.begin(), failed.end(), true) ? 1 : 0;

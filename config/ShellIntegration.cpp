@@ -30,8 +30,13 @@ constexpr const char kProgramIconSvg[] =
 bool ExecContains(const std::string& entryText, const std::string& programPath) {
     auto exec = DesktopEntryValue(entryText, kEntryGroup, "Exec");
     if (!exec) return false;
+    std::vector<std::string> args = DesktopExecSplit(*exec);
+    // A packaged entry names the program as found on PATH.
+    if (!args.empty() && args[0].find('/') == std::string::npos) {
+        args[0] = ProgramPathFromArgv0(args[0].c_str());
+    }
     std::string joined;
-    for (const std::string& arg : DesktopExecSplit(*exec)) {
+    for (const std::string& arg : args) {
         if (!joined.empty()) joined += ' ';
         joined += arg;
     }
@@ -82,7 +87,22 @@ const char* ShellIntegration::IconSvg() {
     return kProgramIconSvg;
 }
 
+std::string ShellIntegration::InstalledDesktopFile() const {
+    for (const std::string& folder : m_dirs.dataDirs) {
+        std::string path = folder + "/applications/" + kDesktopFileName;
+        auto entry = ReadWholeFile(path, kMaxEntryBytes);
+        if (entry && ExecContains(*entry, m_strProgramPath)) return path;
+    }
+    return {};
+}
+
 void ShellIntegration::InstallIcon() const {
+    // An installed program has its icons in the system theme.
+    for (const std::string& folder : m_dirs.dataDirs) {
+        struct stat st {};
+        std::string icon = folder + "/icons/hicolor/scalable/apps/" + kIconName + ".svg";
+        if (::stat(icon.c_str(), &st) == 0) return;
+    }
     if (ReadText(IconFile()) == kProgramIconSvg) return;
     if (!WriteFileAtomically(IconFile(), kProgramIconSvg)) return;
     // Icon caches notice a change by the theme folder's time; a user cache is rebuilt.
@@ -137,7 +157,12 @@ bool ShellIntegration::IsFileTypeRegistered(const std::string& extension) const 
 
 void ShellIntegration::SetFileTypeRegistration(const std::string& extension, bool on) const {
     if (extension != kSessionExtension) return;
-    if (on) {
+    bool installed = !InstalledDesktopFile().empty();
+    if (on && installed) {
+        // The package's entry and type serve. An entry of the user's under the same name
+        // would hide it (a build run from elsewhere wrote it) or repeat it.
+        ::unlink(DesktopFile().c_str());
+    } else if (on) {
         std::string mime =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

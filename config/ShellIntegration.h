@@ -12,6 +12,8 @@
 //   application for the type in $XDG_CONFIG_HOME/mimeapps.list.
 // Both entries show the program's icon (Icon = orvane), which writing either one installs into
 // the user's hicolor icon theme ($XDG_DATA_HOME/icons/hicolor/scalable/apps/orvane.svg).
+// An installed program (its desktop entry and icon in $XDG_DATA_DIRS) uses those instead and
+// writes only the default-application choice and the autostart entry.
 // An entry counts as ours when its command contains the program path, so a moved program reads
 // as not registered. Failures to write are not reported.
 // The icon name of the desktop entries.
@@ -35,6 +37,9 @@ public:
     std::string MimePackageFile() const;
     std::string MimeAppsFile() const;
     std::string IconFile() const;
+    // The program's entry as a package installed it in a system data folder (its command is
+    // this program), or empty. Registering then uses it instead of writing one of the user's.
+    std::string InstalledDesktopFile() const;
     // The icon as installed (SVG).
     static const char* IconSvg();
 

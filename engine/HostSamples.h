@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -25,6 +26,8 @@ struct CHostSamples {
              m_nMemPagefileSum = 0;
 
     uint64_t m_nSamples = 1;
+    // When the values were last computed; the epoch before the first pass.
+    std::chrono::system_clock::time_point m_timeSampled{};
     time_t m_timeAverageStart = 0;
     bool m_bDiskFreeAvailable = true;
     bool m_bNetAvailable = true;

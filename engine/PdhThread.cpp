@@ -304,6 +304,7 @@ int CPDH::RunThread() {
         }
         if (GetCounterValues() != 0) return -13;
         if (processes && GetProcessListValues() != 0) return -14;
+        m_cur.m_timeSampled = std::chrono::system_clock::now();
         m_bDataValid = 1;
         Publish();
         if (m_cur.m_nSamples == 1) PostHostStatus(HS_DATA_AVAILABLE);

@@ -108,6 +108,7 @@ NotificationEvent CNotification::RecordEvent(CHost& host, const CRule& rule, int
     {
         std::lock_guard lock(m_eventMutex);
         m_lastEvent = e;
+        ++m_firings[rule.m_strId];
     }
     host.m_log.LogInfo("Resource '%s' (index %d) triggered on host '%s' (rule: %s)",
                        e.resourceName.c_str(), index, e.hostName.c_str(), e.ruleText.c_str());
@@ -139,6 +140,12 @@ NotificationEvent SampleNotificationEvent(time_t now) {
 NotificationEvent CNotification::LastEvent() const {
     std::lock_guard lock(m_eventMutex);
     return m_lastEvent;
+}
+
+uint64_t CNotification::FiringCount(const std::string& ruleId) const {
+    std::lock_guard lock(m_eventMutex);
+    auto it = m_firings.find(ruleId);
+    return it == m_firings.end() ? 0 : it->second;
 }
 
 bool CNotification::StartNotifications(const NotificationEvent& event,

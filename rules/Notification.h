@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ public:
     // each with its own copy of the event. True when notifications were started.
     bool StartNotifications(const NotificationEvent& event, std::shared_ptr<HostLogHandle> log);
     NotificationEvent LastEvent() const;
+    // Firings of a rule recorded on this host since it was created, throttled ones included.
+    uint64_t FiringCount(const std::string& ruleId) const;
 
     int32_t m_bAudio = 0;
     int32_t m_bVisual = 1;
@@ -42,6 +45,7 @@ public:
 private:
     mutable std::mutex m_eventMutex;
     NotificationEvent m_lastEvent;
+    std::map<std::string, uint64_t> m_firings;  // by rule identifier
 };
 
 // Quiet hours as minutes of the day: from == to or the boundary minutes themselves are not

@@ -14,6 +14,8 @@ PACKAGES="
   libsecret-1-dev gnome-keyring dbus
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql sqlite3
   qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev xvfb xauth trayer imagemagick x11-utils
+  libmicrohttpd-dev prometheus curl
+  scdoc librsvg2-bin man-db lintian dpkg-dev fakeroot file bash-completion
 "
 
 missing=""

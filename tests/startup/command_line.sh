@@ -31,6 +31,11 @@ check "orvane: one session at a time, not 'b.orv'" a.orv b.orv
 check "orvane: unknown option '--bogus'" --headless --bogus
 check "orvane: --check-updates takes no value, not 'now'" --check-updates now
 check "orvane: --processes takes a count from 1 to 100000, not 'x'" --headless --processes x
+check "orvane: --metrics-listen '0.0.0.0:9464' is not a loopback address" \
+    --headless --metrics-listen 0.0.0.0:9464
+check "orvane: --metrics-listen 'monitor' is not an IPv4 address" --headless --metrics-listen monitor:1
+check "orvane: --metrics-listen '127.0.0.1:99999' has no port" --headless --metrics-listen 127.0.0.1:99999
+check "orvane: --metrics-allow-remote goes with --metrics-listen" --headless --metrics-allow-remote
 
 [ $status -eq 0 ] && echo "command line: all passed"
 exit $status

@@ -132,6 +132,10 @@ TEST_F(RuleEvaluation, TheLimitAndQuietHoursHoldNotificationsBack) {
     host->StartTriggerThreads();
     ASSERT_TRUE(Eventually([&] { return Firings(*host) >= before + 2; }, 20s));
     EXPECT_EQ(m_sink.Balloons().size(), 5u);
+    // The metrics count every firing, notified or held back.
+    host->KillTriggerThreads(1);
+    EXPECT_EQ(host->m_notification.FiringCount(always.m_strId), uint64_t(Firings(*host)));
+    EXPECT_EQ(host->m_notification.FiringCount("another rule"), 0u);
 }
 
 TEST_F(RuleEvaluation, DeletingTheRuleEndsItsEvaluation) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,6 +131,36 @@ TEST_F(ShellIntegrationTest, AssociationFindsTheEntryInTheSystemFolders) {
     WriteFileText(m_dir / "system/applications/packaged.desktop",
                   "[Desktop Entry]\nType=Application\nExec=/usr/bin/orvane %f\n");
     EXPECT_TRUE(shell.IsFileTypeRegistered(".orv"));
+}
+
+// As the package installs it: the entry names the program by its name on PATH, and the
+// program's own registration must use that entry, never write a second one.
+TEST_F(ShellIntegrationTest, AnInstalledEntryIsUsedInsteadOfWritingOne) {
+    const std::string bin = m_dir / "bin";
+    const std::string program = bin + "/orvane";
+    WriteFileText(program, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ASSERT_EQ(::setenv("PATH", (bin + ":" + path).c_str(), 1), 0);
+    WriteFileText(m_dir / "system/applications/orvane.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=orvane %f\nIcon=orvane\n");
+    WriteFileText(m_dir / "system/icons/hicolor/scalable/apps/orvane.svg", "<svg/>");
+    ShellIntegration shell = Shell(program);
+    EXPECT_EQ(shell.InstalledDesktopFile(), m_dir / "system/applications/orvane.desktop");
+    // An entry left by a build run from elsewhere would hide the installed one.
+    WriteFileText(shell.DesktopFile(), "[Desktop Entry]\nType=Application\nExec=/src/orvane %f\n");
+    EXPECT_FALSE(shell.IsFileTypeRegistered(".orv"));
+
+    shell.SetFileTypeRegistration(".orv", true);
+    EXPECT_TRUE(shell.IsFileTypeRegistered(".orv"));
+    EXPECT_FALSE(std::filesystem::exists(shell.DesktopFile()));
+    EXPECT_FALSE(std::filesystem::exists(shell.MimePackageFile()));
+    shell.SetAutostart(true);
+    EXPECT_TRUE(shell.IsAutostartRegistered());
+    EXPECT_FALSE(std::filesystem::exists(shell.IconFile()));
+    // Another copy of the program is not the installed one.
+    EXPECT_EQ(Shell("/elsewhere/orvane").InstalledDesktopFile(), "");
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST(DesktopEntry, EditsOneKeyAndKeepsTheRest) {
