@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "rules/NotificationEvent.h"
 #include "rules/Rule.h"
@@ -17,6 +18,14 @@ struct SmtpRequest;
 // triggered event. Copying and comparing concern the four settings only.
 class CNotification {
 public:
+    // One recorded firing, for the history charts' marks.
+    struct Firing {
+        time_t time = 0;
+        int counter = 0;  // ResourceValue
+        int index = 0;    // instance
+    };
+    static constexpr std::size_t kKeptFirings = 256;
+
     CNotification() = default;
     virtual ~CNotification() = default;
     CNotification(const CNotification& other) { *this = other; }
@@ -31,6 +40,8 @@ public:
     // each with its own copy of the event. True when notifications were started.
     bool StartNotifications(const NotificationEvent& event, std::shared_ptr<HostLogHandle> log);
     NotificationEvent LastEvent() const;
+    // The firings recorded since the host was made, oldest first; at most kKeptFirings.
+    std::vector<Firing> RecentFirings() const;
 
     int32_t m_bAudio = 0;
     int32_t m_bVisual = 1;
@@ -42,6 +53,8 @@ public:
 private:
     mutable std::mutex m_eventMutex;
     NotificationEvent m_lastEvent;
+    std::vector<Firing> m_firings;  // a ring once full; m_nextFiring is its oldest then
+    std::size_t m_nextFiring = 0;
 };
 
 // Quiet hours as minutes of the day: from == to or the boundary minutes themselves are not

@@ -29,6 +29,8 @@ check() {
 check "orvane: unknown option '--bogus'" --bogus
 check "orvane: one session at a time, not 'b.orv'" a.orv b.orv
 check "orvane: unknown option '--bogus'" --headless --bogus
+check "orvane: --history takes seconds from 1 to 86400, not '0'" --headless --history 0
+check "orvane: --history takes seconds from 1 to 86400, not '1h'" --headless --history 1h
 check "orvane: --processes takes a count from 1 to 100000, not 'x'" --headless --processes x
 
 [ $status -eq 0 ] && echo "command line: all passed"
