@@ -54,7 +54,7 @@ struct Options {
     bool acceptNewHostKeys = false;
     std::vector<std::pair<CRule, int>> rules;  // with the instance each watches
     bool audio = false;
-    std::string email;  // recipient list; empty: no e-mail
+    std::string email;       // recipient list; empty: no e-mail
     int historySeconds = 0;  // 0: no summary at the end
 };
 

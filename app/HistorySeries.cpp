@@ -14,6 +14,18 @@ std::string Plain(uint64_t value) {
     return CValueFormat::FormatNumber(value);
 }
 
+// Link speeds are round numbers that the history keeps to about three and a half digits; the
+// text truncates, so 1 Gbps kept as 999.8 Mbps would read "999 Mbps".
+std::string Bits(uint64_t value) {
+    if (value >= 1000) {
+        const double magnitude =
+            std::pow(10.0, std::floor(std::log10(static_cast<double>(value))) - 2);
+        value =
+            static_cast<uint64_t>(std::llround(static_cast<double>(value) / magnitude) * magnitude);
+    }
+    return CValueFormat::FormatBits(value);
+}
+
 std::vector<ReportPoint> LinePoints(const std::vector<HistoryPoint>& points) {
     std::vector<ReportPoint> line;
     line.reserve(points.size());
@@ -67,7 +79,7 @@ const ReportColumn& HistoryColumn(ResourceValue value) {
         {"Memory - Pagefile", 0, ReportUnit::Percent, 1, CValueFormat::FormatPercent},
         {"Net - Receive", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
         {"Net - Send", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
-        {"Net - Link", 0, ReportUnit::Bits, 1, CValueFormat::FormatBits},
+        {"Net - Link", 0, ReportUnit::Bits, 1, Bits},
     };
     const int index = value >= 0 && value < RESOURCE_VALUE_COUNT ? value : 0;
     return columns[index];
@@ -75,7 +87,7 @@ const ReportColumn& HistoryColumn(ResourceValue value) {
 
 const char* HistoryValueLabel(ResourceValue value) {
     static const char* const labels[RESOURCE_VALUE_COUNT] = {
-        "Load", "Processes", "Threads", "Read",    "Write", "Free",
+        "Load", "Processes", "Threads",  "Read",    "Write", "Free",
         "Used", "Pages/s",   "Pagefile", "Receive", "Send",  "Link"};
     return labels[value >= 0 && value < RESOURCE_VALUE_COUNT ? value : 0];
 }
@@ -104,9 +116,8 @@ ReportSeriesSet BuildHistorySeries(const ValueHistory& history, const HistoryCha
     return set;
 }
 
-ReportSeriesSet BuildHostsHistorySeries(const std::vector<HistoryHost>& hosts,
-                                        ResourceValue value, HistorySpan span, time_t until,
-                                        std::size_t maxSeries) {
+ReportSeriesSet BuildHostsHistorySeries(const std::vector<HistoryHost>& hosts, ResourceValue value,
+                                        HistorySpan span, time_t until, std::size_t maxSeries) {
     std::vector<ReportHostSeries> lines;
     for (const HistoryHost& host : hosts) {
         if (!host.history) continue;
@@ -159,6 +170,6 @@ std::string HistorySummaryLine(const ValueHistory& history, ResourceValue value,
         if (text.size() < 14) text.resize(14, ' ');
         return text;
     };
-    return line + cell("min " + text(summary->low)) + cell("avg " + text(summary->mean)) +
-           "max " + text(summary->high);
+    return line + cell("min " + text(summary->low)) + cell("avg " + text(summary->mean)) + "max " +
+           text(summary->high);
 }

@@ -44,8 +44,8 @@ struct HistoryHost {
     std::string address;
     const ValueHistory* history = nullptr;
 };
-ReportSeriesSet BuildHostsHistorySeries(const std::vector<HistoryHost>& hosts,
-                                        ResourceValue value, HistorySpan span, time_t until,
+ReportSeriesSet BuildHostsHistorySeries(const std::vector<HistoryHost>& hosts, ResourceValue value,
+                                        HistorySpan span, time_t until,
                                         std::size_t maxSeries = kMaxReportSeries);
 
 // The thresholds of the host's rules on value for instance, in the value's own unit. Rules

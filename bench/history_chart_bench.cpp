@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <memory>
 
+#include "OffscreenBenchMain.h"
 #include "app/HistorySeries.h"
 #include "ui/charts/ReportChart.h"
 
@@ -66,10 +66,5 @@ BENCHMARK(BM_DrawSixChartsOfADay)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // One full refresh of the main window with 500 connected hosts, on the user-interface thread,
-// without and with the history charts of the selected host, and the memory of the program with them. The hosts read recorded snapshots of a four-processor
-// machine (tests/fixtures/machine) through the collector, as real hosts would over SSH.
+// without and with the history charts of the selected host, and the memory of the program with
+// them. The hosts read recorded snapshots of a four-processor machine (tests/fixtures/machine)
+// through the collector, as real hosts would over SSH.
 
 #include <QApplication>
 #include <chrono>
@@ -75,9 +76,9 @@ int main(int argc, char** argv) {
             auto start = std::chrono::steady_clock::now();
             window.RefreshNow();
             window.repaint();  // drawing the new texts is part of the refresh's cost
-            double ms = std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             total += ms;
             worst = std::max(worst, ms);
         }

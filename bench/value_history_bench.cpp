@@ -61,8 +61,7 @@ void BM_OnePassOf500Hosts(benchmark::State& state) {
         ++hosts.second;
         hosts.Pass();
     }
-    state.counters["bytes_per_host"] =
-        static_cast<double>(hosts.histories.front()->MemoryBytes());
+    state.counters["bytes_per_host"] = static_cast<double>(hosts.histories.front()->MemoryBytes());
 }
 BENCHMARK(BM_OnePassOf500Hosts)->Unit(benchmark::kMicrosecond);
 

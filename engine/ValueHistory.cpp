@@ -185,16 +185,15 @@ void ValueHistory::CloseMinute() {
         series->low[static_cast<std::size_t>(slot)] = any ? Encode(series->minuteLow) : kMissing;
         series->high[static_cast<std::size_t>(slot)] = any ? Encode(series->minuteHigh) : kMissing;
         series->mean[static_cast<std::size_t>(slot)] =
-            any ? Encode(static_cast<uint64_t>(
-                      std::llround(series->minuteSum / series->minuteCount)))
+            any ? Encode(
+                      static_cast<uint64_t>(std::llround(series->minuteSum / series->minuteCount)))
                 : kMissing;
         series->ClearMinute();
     }
     m_openMinute = -1;
 }
 
-void ValueHistory::AddPass(const CHostSamples& samples, int64_t steadySeconds,
-                           time_t wallSeconds) {
+void ValueHistory::AddPass(const CHostSamples& samples, int64_t steadySeconds, time_t wallSeconds) {
     std::lock_guard lock(m_mutex);
     if (!m_started) {
         m_started = true;
@@ -251,8 +250,8 @@ std::size_t ValueHistory::MemoryBytes() const {
     return bytes;
 }
 
-std::vector<HistoryPoint> ValueHistory::Points(ResourceValue value, int instance,
-                                               HistorySpan span, time_t until) const {
+std::vector<HistoryPoint> ValueHistory::Points(ResourceValue value, int instance, HistorySpan span,
+                                               time_t until) const {
     std::vector<HistoryPoint> points;
     std::lock_guard lock(m_mutex);
     const Series* series = Find(value, instance);

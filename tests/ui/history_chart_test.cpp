@@ -7,6 +7,7 @@
 
 #include "app/HistorySeries.h"
 #include "support/ChartPixels.h"
+#include "support/DarkPalette.h"
 #include "ui/charts/ReportChart.h"
 
 namespace {
@@ -49,8 +50,9 @@ void ShowLoad(CReportChart& chart, const ValueHistory& history) {
     const time_t until = kStart + 600;
     chart.resize(600, 240);
     chart.SetLegendShown(false);
-    chart.SetSeries(BuildHistorySeries(history, Chart("CPU load"), 0, HistorySpan::Minutes15, until),
-                    HistoryColumn(CPULOAD));
+    chart.SetSeries(
+        BuildHistorySeries(history, Chart("CPU load"), 0, HistorySpan::Minutes15, until),
+        HistoryColumn(CPULOAD));
     chart.SetTimeWindow(until - 900, until);
 }
 
@@ -75,8 +77,8 @@ private slots:
             int second;
             double value;
             bool drawn;
-        } cases[] = {{10, 20, true},  {200, 20, true}, {400, 80, true},
-                     {590, 80, true}, {300, 20, false}, {300, 80, false},
+        } cases[] = {{10, 20, true},   {200, 20, true},  {400, 80, true},
+                     {590, 80, true},  {300, 20, false}, {300, 80, false},
                      {300, 50, false}, {200, 80, false}, {400, 20, false}};
         for (const Case& c : cases) {
             const double x = chart.XForTime(double(kStart + c.second));
@@ -121,9 +123,8 @@ private slots:
         const QStringList lines = chart.ReadOut().split('\n');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QString("Load"));
-        QVERIFY2(lines[1].contains(QLocale::c().toString(QDateTime::fromSecsSinceEpoch(kStart + 500)
-                                                               .time(),
-                                                           "HH:mm:")),
+        QVERIFY2(lines[1].contains(QLocale::c().toString(
+                     QDateTime::fromSecsSinceEpoch(kStart + 500).time(), "HH:mm:")),
                  qPrintable(lines[1]));
         QCOMPARE(lines[2], QString("80 %"));
         // Over the gap the nearest pass is read out, never an invented value.
@@ -177,19 +178,15 @@ private slots:
         ValueHistory history;
         FillHost(history);
         CReportChart chart;
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(30, 30, 30));
-        dark.setColor(QPalette::Base, QColor(20, 20, 20));
-        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Text, QColor(230, 230, 230));
-        dark.setColor(QPalette::Mid, QColor(90, 90, 90));
+        const QPalette dark = DarkPalette();
         chart.setPalette(dark);
         ShowLoad(chart, history);
         const QImage image = chart.RenderImage();
         const QRect plot = chart.PlotRect();
-        QVERIFY(Near(image.pixelColor(plot.left() + 3, plot.top() + 3), QColor(20, 20, 20)));
-        QVERIFY(Near(image.pixelColor(2, 2), QColor(30, 30, 30)));
-        QVERIFY(CountColor(image, QColor(230, 230, 230)) > 20);  // labels and title
+        QVERIFY(
+            Near(image.pixelColor(plot.left() + 3, plot.top() + 3), dark.color(QPalette::Base)));
+        QVERIFY(Near(image.pixelColor(2, 2), dark.color(QPalette::Window)));
+        QVERIFY(CountColor(image, dark.color(QPalette::WindowText)) > 20);  // labels and title
     }
 };
 

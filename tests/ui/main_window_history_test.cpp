@@ -13,6 +13,9 @@
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
 #include "support/BusyProcessors.h"
+#include "support/ChartPixels.h"
+#include "support/DarkPalette.h"
+#include "support/MainWindowRows.h"
 #include "ui/app/UiResources.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/controls/MyListCtrl.h"
@@ -43,23 +46,6 @@ void Screenshot(QWidget* window, const QPalette& palette, const QString& name) {
     QApplication::processEvents();
 }
 
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
-    dark.setColor(QPalette::Text, QColor(220, 220, 220));
-    dark.setColor(QPalette::Button, QColor(55, 55, 58));
-    dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
-    dark.setColor(QPalette::Mid, QColor(90, 90, 90));
-    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
-    dark.setColor(QPalette::ToolTipText, QColor(220, 220, 220));
-    return dark;
-}
-
 }  // namespace
 
 class MainWindowHistoryTest : public QObject {
@@ -72,19 +58,8 @@ private:
     CSession m_session{&m_snapshot};
     std::unique_ptr<COrvaneDlg> m_window;
 
-    int RowOf(int hostIndex) {
-        CMyListCtrl* list = m_window->HostList();
-        for (int row = 0; row < list->RowCount(); ++row) {
-            if (list->GetRowKey(row) == hostIndex) return row;
-        }
-        return -1;
-    }
-
     void Select(std::vector<int> hosts) {
-        CMyListCtrl* list = m_window->HostList();
-        list->clearSelection();
-        for (int host : hosts) list->SelectRow(RowOf(host), false);
-        m_window->ApplySelection();
+        SelectHosts(*m_window, hosts);
         m_window->RefreshNow();
     }
 
@@ -155,7 +130,8 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(
                 (m_window->RefreshNow(), LineValues(LoadChart()).size() >= quietPasses + 3 &&
                                              LineValues(LoadChart()).back() >= 80),
-                qPrintable(QString("load %1 after %2").arg(LineValues(LoadChart()).back()).arg(quiet)),
+                qPrintable(
+                    QString("load %1 after %2").arg(LineValues(LoadChart()).back()).arg(quiet)),
                 60000);
             QTRY_VERIFY_WITH_TIMEOUT((m_window->RefreshNow(), !LoadChart()->Marks().empty()),
                                      30000);
@@ -170,9 +146,7 @@ private slots:
         CReportChart* chart = LoadChart();
         const ReportPoint last = chart->Series().shown.front().points.back();
         const QPointF at(chart->XForTime(double(last.time)), chart->YForValue(last.value));
-        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(chart, &move);
+        MoveMouse(chart, at);
         QVERIFY2(chart->ReadOut().endsWith(" %"), qPrintable(chart->ReadOut()));
 
         Screenshot(m_window.get(), QApplication::palette(), "main-window-history-light");

@@ -19,6 +19,7 @@
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
 #include "support/HostsUnderTest.h"
+#include "support/MainWindowRows.h"
 #include "ui/app/UiResources.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
@@ -83,20 +84,9 @@ private:
                list->viewport()->width();
     }
 
-    int RowOf(int hostIndex) {
-        CMyListCtrl* list = m_window->HostList();
-        for (int row = 0; row < list->RowCount(); ++row) {
-            if (list->GetRowKey(row) == hostIndex) return row;
-        }
-        return -1;
-    }
+    int RowOf(int hostIndex) { return HostRow(*m_window, hostIndex); }
 
-    void Select(std::vector<int> hosts) {
-        CMyListCtrl* list = m_window->HostList();
-        list->clearSelection();
-        for (int host : hosts) list->SelectRow(RowOf(host), false);
-        m_window->ApplySelection();
-    }
+    void Select(std::vector<int> hosts) { SelectHosts(*m_window, hosts); }
 
 private slots:
     void initTestCase() {

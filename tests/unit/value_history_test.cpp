@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <thread>
@@ -56,9 +56,17 @@ int Gaps(const std::vector<HistoryPoint>& points) {
 }  // namespace
 
 TEST(ValueHistory, CodesAreExactForSmallValuesAndCloseForLargeOnes) {
-    const uint64_t cases[] = {0,         1,           100,          2047,
-                              2048,      2049,        4095,         1'000'000,
-                              123456789, 1ull << 40,  (1ull << 40) - 1,
+    const uint64_t cases[] = {0,
+                              1,
+                              100,
+                              2047,
+                              2048,
+                              2049,
+                              4095,
+                              1'000'000,
+                              123456789,
+                              1ull << 40,
+                              (1ull << 40) - 1,
                               std::numeric_limits<uint64_t>::max()};
     for (uint64_t v : cases) {
         const uint16_t code = ValueHistory::Encode(v);

@@ -68,9 +68,10 @@ void CReportChart::SetSeries(ReportSeriesSet series, std::size_t column) {
 void CReportChart::SetSeries(ReportSeriesSet series, const ReportColumn& column) {
     m_series = std::move(series);
     m_columnInfo = column;
-    m_hover = {};
-    m_readOut.clear();
     m_layoutSize = {};
+    // New data under a resting mouse (a chart refreshed every second) keeps its read-out.
+    m_hover = m_mouse ? NearestPoint(*m_mouse) : Hover{};
+    m_readOut = ReadOutText(m_hover);
     update();
 }
 
@@ -292,9 +293,9 @@ void CReportChart::TimeTicks(int plotWidth) const {
     const QFontMetrics metrics(font());
     long step = kTimeSteps[std::size(kTimeSteps) - 1];
     for (long candidate : kTimeSteps) {
-        const int labelWidth =
-            metrics.horizontalAdvance(LocalText(static_cast<time_t>(m_timeTo), TimeFormat(candidate))) +
-            2 * kGap;
+        const int labelWidth = metrics.horizontalAdvance(LocalText(static_cast<time_t>(m_timeTo),
+                                                                   TimeFormat(candidate))) +
+                               2 * kGap;
         if ((m_timeTo - m_timeFrom) / candidate * labelWidth <= plotWidth) {
             step = candidate;
             break;
@@ -354,7 +355,8 @@ void CReportChart::Render(QPainter& painter) const {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
-    const QRect titleRect(m_plot.left(), 0, width() - m_plot.left() - kGap, m_plot.top() - kGap / 2);
+    const QRect titleRect(m_plot.left(), 0, width() - m_plot.left() - kGap,
+                          m_plot.top() - kGap / 2);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom,
                      metrics.elidedText(Title(), Qt::ElideRight, titleRect.width()));
     if (m_series.Empty()) {
@@ -594,7 +596,8 @@ QString CReportChart::ReadOutAt(QPoint pos) const {
 }
 
 void CReportChart::mouseMoveEvent(QMouseEvent* event) {
-    const Hover hover = NearestPoint(event->position().toPoint());
+    m_mouse = event->position().toPoint();
+    const Hover hover = NearestPoint(*m_mouse);
     if (hover.series != m_hover.series || hover.point != m_hover.point) {
         m_hover = hover;
         m_readOut = ReadOutText(hover);
@@ -604,6 +607,7 @@ void CReportChart::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CReportChart::leaveEvent(QEvent* event) {
+    m_mouse.reset();
     if (m_hover.series >= 0) {
         m_hover = {};
         m_readOut.clear();

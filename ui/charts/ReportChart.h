@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "app/ReportSeries.h"
@@ -140,5 +141,6 @@ private:
     mutable bool m_notShownElided = false;
 
     Hover m_hover;
+    std::optional<QPoint> m_mouse;  // over the chart, where it was last
     QString m_readOut;
 };

@@ -132,10 +132,10 @@ void CHistoryPanel::ShowHost(const CHost& host, const IRuleLookup* rules,
         }
         const std::string name = InstanceName(host, chart.instance, instance);
         widget->SetTitle(name.empty() ? QString(chart.title)
-                                      : QString("%1 - %2").arg(chart.title, Text(name)));
+                                      : QString("%1 - %2").arg(QString(chart.title), Text(name)));
+        widget->SetTimeWindow(from, until);
         widget->SetSeries(BuildHistorySeries(history, chart, instance, m_span, until),
                           HistoryColumn(chart.values.front()));
-        widget->SetTimeWindow(from, until);
         widget->SetThresholds(std::move(thresholds));
         widget->SetMarks(std::move(firings));
     }
@@ -156,8 +156,8 @@ void CHistoryPanel::ShowHosts(const std::vector<const CHost*>& hosts, ResourceVa
     const ReportColumn& column = HistoryColumn(value);
     m_hostsChart->SetTitle(column.title);
     m_hostsChart->SetEmptyText("No data yet");
-    m_hostsChart->SetSeries(BuildHostsHistorySeries(lines, value, m_span, until), column);
     m_hostsChart->SetTimeWindow(until - HistorySpanSeconds(m_span), until);
+    m_hostsChart->SetSeries(BuildHostsHistorySeries(lines, value, m_span, until), column);
     m_hostsChart->SetThresholds({});
     m_hostsChart->SetMarks({});
     const QString caption =

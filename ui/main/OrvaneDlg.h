@@ -170,8 +170,8 @@ private:
     QSplitter* m_pSplitter = nullptr;  // the panels above, the history below
     CHistoryPanel* m_pHistory = nullptr;
     QAction* m_pHistoryAction = nullptr;
-    QSize m_minWindow;        // the smallest window without the history
-    int m_nHistoryHeight = 0; // the history's height when last shown
+    QSize m_minWindow;         // the smallest window without the history
+    int m_nHistoryHeight = 0;  // the history's height when last shown
 
     int m_nSelectedHost = -1;
     // The host whose instance lists, system texts and processes the panels hold; compared
