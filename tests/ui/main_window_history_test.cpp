@@ -107,13 +107,16 @@ private slots:
         const int before = m_window->height();
         m_window->SetHistoryShown(true);
         QVERIFY(m_window->IsHistoryShown());
-        QVERIFY(m_window->History()->isVisible());
-        QVERIFY2(m_window->height() > before, qPrintable(QString::number(m_window->height())));
-        QVERIFY(m_window->History()->height() >= 200);
+        // A window system may take a moment to apply the new size.
+        QTRY_VERIFY(m_window->History()->isVisible() && m_window->height() > before);
+        QTRY_VERIFY(m_window->History()->height() >= m_window->History()->minimumHeight());
+        // The panels above keep their designed height.
+        QVERIFY(m_window->HostList()->parentWidget()->height() >= 560);
         m_window->SetHistoryShown(false);
         QVERIFY(!m_window->History()->isVisible());
-        QCOMPARE(m_window->height(), before);
+        QTRY_COMPARE(m_window->height(), before);
         m_window->SetHistoryShown(true);
+        QTRY_VERIFY(m_window->History()->isVisible() && m_window->height() > before);
     }
 
     void theChartsFillAndShowTheLoadABusyLoopRaisesWithItsThresholdAndFiring() {
@@ -177,13 +180,18 @@ private slots:
         m_window->History()->SetSpan(HistorySpan::Day);
         emit m_window->History()->spanChanged();
         const int height = m_window->History()->height();
+        const QSize size = m_window->size();
         QVERIFY(m_window->IsHistoryShown());
         m_window.reset();
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
+        m_window->resize(size);  // as its placement would be restored after a close
         QVERIFY(m_window->IsHistoryShown());
         QCOMPARE(m_window->History()->Span(), HistorySpan::Day);
         m_window->show();
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->History()->height(), height, 5000);
+        // Within a few pixels: a window system may apply the restored size after the splitter.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            std::abs(m_window->History()->height() - height) <= 6,
+            qPrintable(QString("%1, not %2").arg(m_window->History()->height()).arg(height)), 5000);
     }
 };
 

@@ -108,6 +108,12 @@ void CReportChart::SetLegendShown(bool on) {
     update();
 }
 
+void CReportChart::SetDateRow(bool on) {
+    m_dateRow = on;
+    m_layoutSize = {};
+    update();
+}
+
 void CReportChart::SetEmptyText(const QString& text) {
     m_noData = text;
     update();
@@ -209,7 +215,8 @@ void CReportChart::EnsureLayout() const {
     }
 
     const int top = line + kGap;
-    const int bottom = 2 * line + kGap + (m_series.leftOut.empty() ? 0 : line + kGap / 2) + kGap;
+    const int rows = m_dateRow ? 2 : 1;  // below the time axis: times, then dates
+    const int bottom = rows * line + kGap + (m_series.leftOut.empty() ? 0 : line + kGap / 2) + kGap;
     const int plotHeight = std::max(20, height() - top - bottom);
     ValueTicks(plotHeight);
     int labelWidth = 0;
@@ -226,8 +233,8 @@ void CReportChart::EnsureLayout() const {
         m_legendRows.emplace_back(
             m_legend.left(), m_legend.top() + static_cast<int>(i) * (line + 4), legendWidth, line);
     }
-    m_notShown =
-        QRect(kGap, m_plot.bottom() + 1 + kGap / 2 + 2 * line + kGap / 2, width() - 2 * kGap, line);
+    m_notShown = QRect(kGap, m_plot.bottom() + 1 + kGap / 2 + rows * line + kGap / 2,
+                       width() - 2 * kGap, line);
     m_notShownElided = metrics.horizontalAdvance(NotShownText()) > m_notShown.width();
 }
 
@@ -398,7 +405,7 @@ void CReportChart::DrawAxes(QPainter& painter) const {
             return QRect(left, m_plot.bottom() + 1 + kGap / 2 + row * line, w, line);
         };
         painter.drawText(place(tick.text, 0), Qt::AlignCenter, tick.text);
-        if (!tick.second.isEmpty()) {
+        if (m_dateRow && !tick.second.isEmpty()) {
             const QRect where = place(tick.second, 1);
             if (where.left() > dateEnd + kGap) {
                 painter.drawText(where, Qt::AlignCenter, tick.second);

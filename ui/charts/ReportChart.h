@@ -48,6 +48,8 @@ public:
     const std::vector<time_t>& Marks() const { return m_marks; }
     // Off: no legend, the plot takes its room (a chart of one line named by its title).
     void SetLegendShown(bool on);
+    // Off: the time axis shows times only, without the row of dates below them.
+    void SetDateRow(bool on);
     // The colour of thresholds and marks.
     static QColor AlertColor();
     const ReportSeriesSet& Series() const { return m_series; }
@@ -125,6 +127,7 @@ private:
     std::vector<double> m_thresholds;
     std::vector<time_t> m_marks;
     bool m_legendShown = true;
+    bool m_dateRow = true;
     QString m_noData = "No data";
 
     // Worked out by EnsureLayout, which a hidden widget's resize does not announce.

@@ -50,7 +50,9 @@ int InstanceFor(HistoryInstance kind, const std::array<int, 3>& instances) {
 
 CReportChart* NewChart(QWidget* parent) {
     auto* chart = new CReportChart(parent);
-    chart->setMinimumSize(220, 130);
+    chart->setMinimumSize(200, 110);
+    // Charts take the room they are given: a large preferred size would grow the window.
+    chart->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     chart->SetEmptyText("No data yet");
     return chart;
 }
@@ -87,6 +89,8 @@ CHistoryPanel::CHistoryPanel(QWidget* parent) : QWidget(parent) {
     m_hostsChart = NewChart(this);
     grid->addWidget(m_hostsChart, 0, 0, 2, kColumns);
     layout->addLayout(grid, 1);
+    // Both rows of charts fit at the least; the window makes room for that much.
+    setMinimumHeight(layout->minimumSize().height());
 
     connect(m_spanCombo, &QComboBox::activated, this, [this](int index) {
         m_span = static_cast<HistorySpan>(index);
@@ -134,6 +138,7 @@ void CHistoryPanel::ShowHost(const CHost& host, const IRuleLookup* rules,
         widget->SetTitle(name.empty() ? QString(chart.title)
                                       : QString("%1 - %2").arg(QString(chart.title), Text(name)));
         widget->SetTimeWindow(from, until);
+        widget->SetDateRow(m_span == HistorySpan::Day);
         widget->SetSeries(BuildHistorySeries(history, chart, instance, m_span, until),
                           HistoryColumn(chart.values.front()));
         widget->SetThresholds(std::move(thresholds));
@@ -157,6 +162,7 @@ void CHistoryPanel::ShowHosts(const std::vector<const CHost*>& hosts, ResourceVa
     m_hostsChart->SetTitle(column.title);
     m_hostsChart->SetEmptyText("No data yet");
     m_hostsChart->SetTimeWindow(until - HistorySpanSeconds(m_span), until);
+    m_hostsChart->SetDateRow(m_span == HistorySpan::Day);
     m_hostsChart->SetSeries(BuildHostsHistorySeries(lines, value, m_span, until), column);
     m_hostsChart->SetThresholds({});
     m_hostsChart->SetMarks({});

@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr int kHistoryMinHeight = 200;
-constexpr int kHistoryDefaultHeight = 300;
+constexpr int kHistoryDefaultHeight = 320;
 
 }  // namespace
 
@@ -34,11 +33,14 @@ void COrvaneDlg::SetHistoryShown(bool on) {
     if (on == IsHistoryShown()) return;
     const bool free = !isMaximized() && !isFullScreen();
     if (on) {
-        const int height = std::max(kHistoryMinHeight, m_nHistoryHeight);
-        Resize().SetMinTrackSize(m_minWindow.width(), m_minWindow.height() + kHistoryMinHeight);
+        const int least = m_pHistory->minimumHeight();
+        const int height = std::max(least, m_nHistoryHeight);
+        const int before = this->height();  // a larger minimum may grow the window at once
+        Resize().SetMinTrackSize(m_minWindow.width(),
+                                 m_minWindow.height() + least + m_pSplitter->handleWidth());
         if (free) {
             // Grown downwards as far as the screen allows; the splitter keeps the minimum.
-            int grown = this->height() + height;
+            int grown = before + height + m_pSplitter->handleWidth();
             if (const QScreen* screen = this->screen()) {
                 grown = std::min(grown, screen->availableGeometry().height() -
                                             (frameGeometry().height() - this->height()));
@@ -54,7 +56,10 @@ void COrvaneDlg::SetHistoryShown(bool on) {
         m_nHistoryHeight = m_pHistory->height();
         m_pHistory->hide();
         Resize().SetMinTrackSize(m_minWindow.width(), m_minWindow.height());
-        if (free) resize(width(), std::max(m_minWindow.height(), height() - m_nHistoryHeight));
+        if (free) {
+            resize(width(), std::max(m_minWindow.height(),
+                                     height() - m_nHistoryHeight - m_pSplitter->handleWidth()));
+        }
     }
     SaveHistoryChoice();
 }
@@ -67,7 +72,7 @@ void COrvaneDlg::RestoreHistory() {
         reg.ReadDword("HistoryHeight", height, kHistoryDefaultHeight);
         reg.ReadDword("HistorySpan", span, 0);
     }
-    m_nHistoryHeight = std::clamp(height, kHistoryMinHeight, 4000);
+    m_nHistoryHeight = std::clamp(height, m_pHistory->minimumHeight(), 4000);
     m_pHistory->SetSpan(static_cast<HistorySpan>(std::clamp(span, 0, 2)));
     connect(m_pHistory, &CHistoryPanel::spanChanged, this, [this] {
         RefreshHistory();
