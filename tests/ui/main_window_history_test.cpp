@@ -15,7 +15,7 @@
 #include "support/BusyProcessors.h"
 #include "support/ChartPixels.h"
 #include "support/DarkPalette.h"
-#include "support/MainWindowRows.h"
+#include "support/MainWindowUnderTest.h"
 #include "ui/app/UiResources.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/controls/MyListCtrl.h"
@@ -67,16 +67,8 @@ private:
 
 private slots:
     void initTestCase() {
-        InitUiResources();
         std::string error;
-        QVERIFY2(m_sshd.Load(error), error.c_str());
-        m_home = std::make_unique<TestHome>();
-        CSettings& settings = AppSettings();
-        settings.m_nQueryInterval = 1;
-        settings.m_bIgnoreMinorErrors = 1;
-        SetUnknownHostKeyPolicy(UnknownHostKeyPolicy::AcceptAndRemember);
-        m_session.AddHost("localhost", "", "", false, false);
-        m_session.AddHost(m_sshd.HostPort(m_sshd.port), m_sshd.user, m_sshd.password, true, false);
+        QVERIFY2(StartWatchedSession(m_sshd, m_home, m_session, error), error.c_str());
         // A rule on this machine's load that the busy loop below makes fire.
         int instance = 0;
         auto rule = ParseRuleText("CPULOAD above 60% for 2 seconds", instance, error);

@@ -19,7 +19,7 @@
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
 #include "support/HostsUnderTest.h"
-#include "support/MainWindowRows.h"
+#include "support/MainWindowUnderTest.h"
 #include "ui/app/UiResources.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
@@ -90,16 +90,8 @@ private:
 
 private slots:
     void initTestCase() {
-        InitUiResources();
         std::string error;
-        QVERIFY2(m_sshd.Load(error), error.c_str());
-        m_home = std::make_unique<TestHome>();
-        CSettings& settings = AppSettings();
-        settings.m_nQueryInterval = 1;
-        settings.m_bIgnoreMinorErrors = 1;
-        SetUnknownHostKeyPolicy(UnknownHostKeyPolicy::AcceptAndRemember);
-        m_session.AddHost("localhost", "", "", false, false);
-        m_session.AddHost(m_sshd.HostPort(m_sshd.port), m_sshd.user, m_sshd.password, true, false);
+        QVERIFY2(StartWatchedSession(m_sshd, m_home, m_session, error), error.c_str());
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
         m_window->show();
     }
