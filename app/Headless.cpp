@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "app/DatabaseLogs.h"
+#include "app/HistorySeries.h"
 #include "app/MetricsEndpoint.h"
 #include "app/ReportStep.h"
 #include "app/TerminalText.h"
@@ -54,7 +56,8 @@ struct Options {
     bool acceptNewHostKeys = false;
     std::vector<std::pair<CRule, int>> rules;  // with the instance each watches
     bool audio = false;
-    std::string email;  // recipient list; empty: no e-mail
+    std::string email;       // recipient list; empty: no e-mail
+    int historySeconds = 0;  // 0: no summary at the end
     // Where to serve /metrics; empty: not served.
     std::string metricsListen;
     bool metricsAllowRemote = false;
@@ -175,6 +178,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.processes = static_cast<int>(n);
+        } else if (arg == "--history") {
+            const std::string* v = value("--history");
+            if (!v) return false;
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || *end || errno || n < 1 || n > 86400) {
+                error = "--history takes seconds from 1 to 86400, not '" + *v + "'";
+                return false;
+            }
+            options.historySeconds = static_cast<int>(n);
         } else if (arg == "--column") {
             const std::string* v = value("--column");
             if (!v) return false;
@@ -327,6 +341,15 @@ void PrintProcesses(CHostValues& host, const Options& options, std::string& out)
     }
 }
 
+// Lowest, mean and highest of every value of instance 0 over the last seconds.
+void PrintHistory(CHostValues& host, int seconds, std::string& out) {
+    out += TerminalText(host.GetHost()) + "  last " + std::to_string(seconds) + " s\n";
+    for (int v = 0; v < RESOURCE_VALUE_COUNT; ++v) {
+        out += "  " + HistorySummaryLine(host.History(), static_cast<ResourceValue>(v), seconds) +
+               "\n";
+    }
+}
+
 std::string Now() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -351,6 +374,8 @@ const char* HeadlessUsage() {
            "  --instances            add a line per processor, drive and network adapter\n"
            "  --processes N          show the top N processes of the first host\n"
            "  --column NAME          process column: CPU, Memory, \"IO Total\", ... (default CPU)\n"
+           "  --history SECONDS      at the end, print the lowest, mean and highest of each\n"
+           "                         value over the last SECONDS (1 to 86400)\n"
            "  --user NAME            log on with this user; the password is asked for\n"
            "  --accept-new-host-keys accept and remember hosts whose SSH key is not known yet\n"
            "  --rule TEXT            watch a rule on every host, e.g. \"CPULOAD above 90% for 10\n"
@@ -538,6 +563,12 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(50ms);
     }
 
+    if (options.historySeconds > 0) {
+        std::string out = "-- history\n";
+        for (CHost* host : hosts) PrintHistory(*host, options.historySeconds, out);
+        std::fputs(out.c_str(), stdout);
+        std::fflush(stdout);
+    }
     // Stops running hosts (their collectors delete them) and deletes the others.
     session.Close();
     if (!CPDH::WaitForAllThreads(5s)) {

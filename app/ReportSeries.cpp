@@ -142,8 +142,7 @@ ReportSeriesSet BuildReportSeries(const std::vector<OdbcTextRow>& rows, std::siz
 
 ReportSeriesSet BuildReportSeries(const ReportSamples& samples, std::size_t column,
                                   std::size_t maxSeries) {
-    ReportSeriesSet set;
-    if (column >= ReportChartColumns().size()) return set;
+    if (column >= ReportChartColumns().size()) return {};
     const std::size_t value = ReportChartColumns()[column].field - 4;
 
     std::vector<ReportHostSeries> all(samples.hosts.size());
@@ -161,9 +160,22 @@ ReportSeriesSet BuildReportSeries(const ReportSamples& samples, std::size_t colu
         std::stable_sort(
             series.points.begin(), series.points.end(),
             [](const ReportPoint& a, const ReportPoint& b) { return a.time < b.time; });
+    }
+    return RankReportSeries(std::move(all), maxSeries);
+}
+
+ReportSeriesSet RankReportSeries(std::vector<ReportHostSeries> all, std::size_t maxSeries) {
+    ReportSeriesSet set;
+    std::erase_if(all, [](const ReportHostSeries& series) { return series.points.empty(); });
+    for (ReportHostSeries& series : all) {
         double sum = 0;
-        for (const ReportPoint& point : series.points) sum += point.value;
-        series.mean = sum / static_cast<double>(series.points.size());
+        std::size_t count = 0;
+        for (const ReportPoint& point : series.points) {
+            if (std::isnan(point.value)) continue;
+            sum += point.value;
+            ++count;
+        }
+        series.mean = count ? sum / static_cast<double>(count) : 0;
     }
     std::stable_sort(all.begin(), all.end(),
                      [](const ReportHostSeries& a, const ReportHostSeries& b) {
@@ -186,8 +198,9 @@ ReportSeriesSet BuildReportSeries(const ReportSamples& samples, std::size_t colu
         set.firstTime = first ? from : std::min(set.firstTime, from);
         set.lastTime = first ? to : std::max(set.lastTime, to);
         first = false;
-        for (const ReportPoint& point : series.points)
-            set.maxValue = std::max(set.maxValue, point.value);
+        for (const ReportPoint& point : series.points) {
+            if (!std::isnan(point.value)) set.maxValue = std::max(set.maxValue, point.value);
+        }
     }
     return set;
 }

@@ -76,5 +76,10 @@ ReportSeriesSet BuildReportSeries(const ReportSamples& samples, std::size_t colu
 ReportSeriesSet BuildReportSeries(const std::vector<OdbcTextRow>& rows, std::size_t column,
                                   std::size_t maxSeries = kMaxReportSeries);
 
+// The series with at least one point, the hosts with the highest mean value first (ties by
+// label), at most maxSeries of them shown and the others named as left out. Points are in
+// time order; NaN values (breaks in a line) count for neither the mean nor the axis.
+ReportSeriesSet RankReportSeries(std::vector<ReportHostSeries> series, std::size_t maxSeries);
+
 // A stored ADDTIME ("2026-12-13 08:05:09", fractions of a second ignored) as local time.
 std::optional<time_t> ParseStoredTime(const std::string& stored);

@@ -1,6 +1,7 @@
 // One full refresh of the main window with 500 connected hosts, on the user-interface thread,
-// and the memory of the program with them. The hosts read recorded snapshots of a four-processor
-// machine (tests/fixtures/machine) through the collector, as real hosts would over SSH.
+// without and with the history charts of the selected host, and the memory of the program with
+// them. The hosts read recorded snapshots of a four-processor machine (tests/fixtures/machine)
+// through the collector, as real hosts would over SSH.
 
 #include <QApplication>
 #include <chrono>
@@ -67,23 +68,29 @@ int main(int argc, char** argv) {
     window.HostList()->SelectRow(0);
     window.ApplySelection();
 
-    const int rounds = 50;
-    double total = 0, worst = 0;
-    for (int r = 0; r < rounds; ++r) {
-        QApplication::processEvents();
-        auto start = std::chrono::steady_clock::now();
-        window.RefreshNow();
-        window.repaint();  // drawing the new texts is part of the refresh's cost
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        total += ms;
-        worst = std::max(worst, ms);
-    }
-    std::printf(
-        "%d hosts (%d with data): full refresh and repaint %.2f ms on average, %.2f ms "
-        "at worst (goal: under 15 ms)\n",
-        kHosts, valid, total / rounds, worst);
+    auto measure = [&window](const char* what) {
+        const int rounds = 50;
+        double total = 0, worst = 0;
+        for (int r = 0; r < rounds; ++r) {
+            QApplication::processEvents();
+            auto start = std::chrono::steady_clock::now();
+            window.RefreshNow();
+            window.repaint();  // drawing the new texts is part of the refresh's cost
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            total += ms;
+            worst = std::max(worst, ms);
+        }
+        std::printf(
+            "%d hosts, %s: full refresh and repaint %.2f ms on average, %.2f ms at worst "
+            "(goal: under 15 ms)\n",
+            kHosts, what, total / rounds, worst);
+    };
+    std::printf("%d of %d hosts with data\n", valid, kHosts);
+    measure("history hidden");
+    window.SetHistoryShown(true);
+    measure("history shown");
     std::printf(
         "resident memory: %ld kB in all, %ld kB for the hosts and the window (%.0f kB a host)\n",
         ResidentKilobytes(), ResidentKilobytes() - before,

@@ -3,13 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "OffscreenBenchMain.h"
 #include "app/ReportSeries.h"
 #include "ui/charts/ReportChart.h"
 
@@ -84,10 +84,5 @@ BENCHMARK(BM_ChooseAnotherColumn)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

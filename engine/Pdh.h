@@ -11,6 +11,7 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/HostSamples.h"
+#include "engine/ValueHistory.h"
 #include "logging/ActivityLog.h"
 #include "platform/pdh/PdhConnection.h"
 #include "platform/ssh/SshConnection.h"
@@ -57,6 +58,10 @@ public:
 
     // The last published samples; never null.
     std::shared_ptr<const CHostSamples> GetSamples() const;
+    // The values of the recent passes; it lives as long as the host, across reconnections.
+    const ValueHistory& History() const { return m_history; }
+    // Also keep the history of a processor, drive or adapter someone looks at.
+    void WatchHistory(ResourceValue value, int instance) { m_history.Watch(value, instance); }
 
     std::string GetHost() const;
     std::string GetAddress() const;
@@ -159,6 +164,7 @@ private:
     // Orders the end of a run against Disconnect and the destructor.
     std::mutex m_lifeMutex;
     std::shared_ptr<const CHostSamples> m_published;
+    ValueHistory m_history;  // written by the collector thread after each pass
 
     // Collector-thread state.
     CHostSamples m_cur;

@@ -283,6 +283,7 @@ int CPDH::RunThread() {
     if (StopRequested()) return 0;
 
     InitValues();
+    m_history.MarkBreak();  // what this run measures is not joined to the last run's line
     SetStatusText("Querying...");
     m_timeQueryStart = std::time(nullptr);
     PostHostStatus(HS_QUERYING);
@@ -307,6 +308,11 @@ int CPDH::RunThread() {
         m_cur.m_timeSampled = std::chrono::system_clock::now();
         m_bDataValid = 1;
         Publish();
+        m_history.AddPass(m_cur,
+                          std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count(),
+                          std::time(nullptr));
         if (m_cur.m_nSamples == 1) PostHostStatus(HS_DATA_AVAILABLE);
         if (processes && m_bProcessListValid) PostHostStatus(HS_PROCESSES_AVAILABLE);
 

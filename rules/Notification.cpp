@@ -108,11 +108,27 @@ NotificationEvent CNotification::RecordEvent(CHost& host, const CRule& rule, int
     {
         std::lock_guard lock(m_eventMutex);
         m_lastEvent = e;
-        ++m_firings[rule.m_strId];
+        ++m_firingCounts[rule.m_strId];
+        const Firing firing{now, rule.m_nCounter, index};
+        if (m_firings.size() < kKeptFirings) {
+            m_firings.push_back(firing);
+        } else {
+            m_firings[m_nextFiring] = firing;
+            m_nextFiring = (m_nextFiring + 1) % kKeptFirings;
+        }
     }
     host.m_log.LogInfo("Resource '%s' (index %d) triggered on host '%s' (rule: %s)",
                        e.resourceName.c_str(), index, e.hostName.c_str(), e.ruleText.c_str());
     return e;
+}
+
+std::vector<CNotification::Firing> CNotification::RecentFirings() const {
+    std::lock_guard lock(m_eventMutex);
+    std::vector<Firing> firings(m_firings.begin() + static_cast<long>(m_nextFiring),
+                                m_firings.end());
+    firings.insert(firings.end(), m_firings.begin(),
+                   m_firings.begin() + static_cast<long>(m_nextFiring));
+    return firings;
 }
 
 NotificationEvent SampleNotificationEvent(time_t now) {
@@ -144,8 +160,8 @@ NotificationEvent CNotification::LastEvent() const {
 
 uint64_t CNotification::FiringCount(const std::string& ruleId) const {
     std::lock_guard lock(m_eventMutex);
-    auto it = m_firings.find(ruleId);
-    return it == m_firings.end() ? 0 : it->second;
+    auto it = m_firingCounts.find(ruleId);
+    return it == m_firingCounts.end() ? 0 : it->second;
 }
 
 bool CNotification::StartNotifications(const NotificationEvent& event,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "rules/NotificationEvent.h"
 #include "rules/Rule.h"
@@ -18,6 +19,14 @@ struct SmtpRequest;
 // triggered event. Copying and comparing concern the four settings only.
 class CNotification {
 public:
+    // One recorded firing, for the history charts' marks.
+    struct Firing {
+        time_t time = 0;
+        int counter = 0;  // ResourceValue
+        int index = 0;    // instance
+    };
+    static constexpr std::size_t kKeptFirings = 256;
+
     CNotification() = default;
     virtual ~CNotification() = default;
     CNotification(const CNotification& other) { *this = other; }
@@ -34,6 +43,8 @@ public:
     NotificationEvent LastEvent() const;
     // Firings of a rule recorded on this host since it was created, throttled ones included.
     uint64_t FiringCount(const std::string& ruleId) const;
+    // The firings recorded since the host was made, oldest first; at most kKeptFirings.
+    std::vector<Firing> RecentFirings() const;
 
     int32_t m_bAudio = 0;
     int32_t m_bVisual = 1;
@@ -45,7 +56,9 @@ public:
 private:
     mutable std::mutex m_eventMutex;
     NotificationEvent m_lastEvent;
-    std::map<std::string, uint64_t> m_firings;  // by rule identifier
+    std::map<std::string, uint64_t> m_firingCounts;  // by rule identifier
+    std::vector<Firing> m_firings;  // a ring once full; m_nextFiring is its oldest then
+    std::size_t m_nextFiring = 0;
 };
 
 // Quiet hours as minutes of the day: from == to or the boundary minutes themselves are not

@@ -30,6 +30,8 @@ check "orvane: unknown option '--bogus'" --bogus
 check "orvane: one session at a time, not 'b.orv'" a.orv b.orv
 check "orvane: unknown option '--bogus'" --headless --bogus
 check "orvane: --check-updates takes no value, not 'now'" --check-updates now
+check "orvane: --history takes seconds from 1 to 86400, not '0'" --headless --history 0
+check "orvane: --history takes seconds from 1 to 86400, not '1h'" --headless --history 1h
 check "orvane: --processes takes a count from 1 to 100000, not 'x'" --headless --processes x
 check "orvane: --metrics-listen '0.0.0.0:9464' is not a loopback address" \
     --headless --metrics-listen 0.0.0.0:9464

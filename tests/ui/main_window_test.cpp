@@ -19,6 +19,7 @@
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
 #include "support/HostsUnderTest.h"
+#include "support/MainWindowUnderTest.h"
 #include "ui/app/UiResources.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
@@ -83,33 +84,14 @@ private:
                list->viewport()->width();
     }
 
-    int RowOf(int hostIndex) {
-        CMyListCtrl* list = m_window->HostList();
-        for (int row = 0; row < list->RowCount(); ++row) {
-            if (list->GetRowKey(row) == hostIndex) return row;
-        }
-        return -1;
-    }
+    int RowOf(int hostIndex) { return HostRow(*m_window, hostIndex); }
 
-    void Select(std::vector<int> hosts) {
-        CMyListCtrl* list = m_window->HostList();
-        list->clearSelection();
-        for (int host : hosts) list->SelectRow(RowOf(host), false);
-        m_window->ApplySelection();
-    }
+    void Select(std::vector<int> hosts) { SelectHosts(*m_window, hosts); }
 
 private slots:
     void initTestCase() {
-        InitUiResources();
         std::string error;
-        QVERIFY2(m_sshd.Load(error), error.c_str());
-        m_home = std::make_unique<TestHome>();
-        CSettings& settings = AppSettings();
-        settings.m_nQueryInterval = 1;
-        settings.m_bIgnoreMinorErrors = 1;
-        SetUnknownHostKeyPolicy(UnknownHostKeyPolicy::AcceptAndRemember);
-        m_session.AddHost("localhost", "", "", false, false);
-        m_session.AddHost(m_sshd.HostPort(m_sshd.port), m_sshd.user, m_sshd.password, true, false);
+        QVERIFY2(StartWatchedSession(m_sshd, m_home, m_session, error), error.c_str());
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
         m_window->show();
     }

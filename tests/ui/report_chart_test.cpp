@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/ReportSeries.h"
+#include "support/ChartPixels.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/charts/ReportChartPanel.h"
 
@@ -48,45 +49,12 @@ double TimeOf(int minute) {
     return static_cast<double>(*ParseStoredTime(Stamp(minute).toStdString()));
 }
 
-bool Near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-               std::abs(a.blue() - b.blue()) <
-           60;
-}
-
-// Whether color is drawn within radius pixels of (x, y).
-bool ColorNear(const QImage& image, double x, double y, QColor color, int radius = 2) {
-    const int cx = static_cast<int>(std::lround(x));
-    const int cy = static_cast<int>(std::lround(y));
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p(cx + dx, cy + dy);
-            if (image.rect().contains(p) && Near(image.pixelColor(p), color)) return true;
-        }
-    }
-    return false;
-}
-
-int CountColor(const QImage& image, QColor color) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) count += Near(image.pixelColor(x, y), color);
-    }
-    return count;
-}
-
 QString TipAt(QWidget* widget, QPoint pos) {
     QToolTip::hideText();  // hides after a delay
     if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) return "(tip stuck)";
     QHelpEvent event(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
     QCoreApplication::sendEvent(widget, &event);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
-void MoveMouse(QWidget* widget, QPointF pos) {
-    QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
 }
 
 // reports of two hosts every interval seconds from 2026-12-13 00:00 local time, value up to top.

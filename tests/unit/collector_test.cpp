@@ -100,6 +100,36 @@ TEST_F(LocalCollector, CpuLoadRisesWhileABusyLoopRuns) {
     EXPECT_GE(highest, 60u);
 }
 
+// The collector adds each pass to the host's history while another thread reads it, and a
+// reconnection leaves a gap; watched processors are kept from the next pass on.
+TEST_F(LocalCollector, HistoryFillsPassByPassAndKeepsAGapAcrossAReconnection) {
+    CHostValues* host = Monitor("localhost");
+    host->WatchHistory(CPULOAD, 1);
+    auto passes = [&](ResourceValue value, int instance) {
+        std::size_t kept = 0;
+        for (const HistoryPoint& p :
+             host->History().Points(value, instance, HistorySpan::Minutes15)) {
+            kept += p.gap ? 0 : 1;
+        }
+        return kept;
+    };
+    ASSERT_TRUE(Eventually([&] { return passes(CPULOAD, 0) >= 2; }, 20s));
+    EXPECT_TRUE(Eventually([&] { return passes(CPULOAD, 1) >= 1; }, 20s));
+    ASSERT_TRUE(host->Disconnect(false));
+    ASSERT_TRUE(Eventually([&] { return !host->m_bRunning; }, 10s));
+    const std::size_t before = passes(MEMUSED, 0);
+    host->StartThread(CM_MONITOR);
+    ASSERT_TRUE(Eventually([&] { return passes(MEMUSED, 0) > before; }, 20s));
+    int gaps = 0;
+    for (const HistoryPoint& p : host->History().Points(MEMUSED, 0, HistorySpan::Minutes15)) {
+        gaps += p.gap ? 1 : 0;
+    }
+    EXPECT_EQ(gaps, 1);
+    const auto summary = host->History().Summary(MEMUSED, 0, 60);
+    ASSERT_TRUE(summary);
+    EXPECT_GT(summary->low, 0);
+}
+
 TEST_F(LocalCollector, AveragesRunSinceTheLastReset) {
     CHostValues* host = Monitor("localhost");
     ASSERT_TRUE(Eventually([&] { return host->GetSamples()->m_nSamples >= 2; }, 10s));

@@ -53,19 +53,80 @@ const char* DateFormat(long step) {
 
 }  // namespace
 
-CReportChart::CReportChart(QWidget* parent) : QWidget(parent) {
+CReportChart::CReportChart(QWidget* parent)
+    : QWidget(parent), m_columnInfo(ReportChartColumns().front()) {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CReportChart::SetSeries(ReportSeriesSet series, std::size_t column) {
-    m_series = std::move(series);
     m_column = std::min(column, ReportChartColumns().size() - 1);
-    m_hover = {};
-    m_readOut.clear();
+    SetSeries(std::move(series), ReportChartColumns()[m_column]);
+}
+
+void CReportChart::SetSeries(ReportSeriesSet series, const ReportColumn& column) {
+    m_series = std::move(series);
+    m_columnInfo = column;
+    m_layoutSize = {};
+    // New data under a resting mouse (a chart refreshed every second) keeps its read-out.
+    m_hover = m_mouse ? NearestPoint(*m_mouse) : Hover{};
+    m_readOut = ReadOutText(m_hover);
+    update();
+}
+
+void CReportChart::SetTitle(const QString& title) {
+    m_title = title;
+    update();
+}
+
+QString CReportChart::Title() const {
+    return m_title.isEmpty() ? QString(m_columnInfo.title) : m_title;
+}
+
+void CReportChart::SetTimeWindow(time_t from, time_t to) {
+    m_windowFrom = from;
+    m_windowTo = to;
     m_layoutSize = {};
     update();
+}
+
+void CReportChart::SetThresholds(std::vector<double> thresholds) {
+    m_thresholds = std::move(thresholds);
+    m_layoutSize = {};
+    update();
+}
+
+void CReportChart::SetMarks(std::vector<time_t> marks) {
+    m_marks = std::move(marks);
+    update();
+}
+
+void CReportChart::SetLegendShown(bool on) {
+    m_legendShown = on;
+    m_layoutSize = {};
+    update();
+}
+
+void CReportChart::SetDateRow(bool on) {
+    m_dateRow = on;
+    m_layoutSize = {};
+    update();
+}
+
+void CReportChart::SetEmptyText(const QString& text) {
+    m_noData = text;
+    update();
+}
+
+QColor CReportChart::AlertColor() {
+    return QColor(230, 85, 13);
+}
+
+double CReportChart::TopValue() const {
+    double top = m_series.maxValue;
+    for (double threshold : m_thresholds) top = std::max(top, threshold);
+    return top;
 }
 
 QColor CReportChart::SeriesColor(std::size_t index) {
@@ -123,8 +184,7 @@ const std::vector<CReportChart::AxisTick>& CReportChart::ValueAxis() const {
 
 QString CReportChart::ValueText(double value) const {
     const double whole = std::max(0.0, std::round(value));
-    return QString::fromStdString(
-        ReportChartColumns()[m_column].format(static_cast<uint64_t>(whole)));
+    return QString::fromStdString(m_columnInfo.format(static_cast<uint64_t>(whole)));
 }
 
 QString CReportChart::NotShownText() const {
@@ -148,12 +208,15 @@ void CReportChart::EnsureLayout() const {
         legendWidth = std::max(legendWidth,
                                metrics.horizontalAdvance(QString::fromStdString(series.Label())));
     }
-    if (!m_series.Empty()) {
+    if (!m_legendShown) {
+        legendWidth = 0;
+    } else if (!m_series.Empty()) {
         legendWidth = std::clamp(legendWidth + kSwatch + 6, 80, std::max(80, width() / 4));
     }
 
     const int top = line + kGap;
-    const int bottom = 2 * line + kGap + (m_series.leftOut.empty() ? 0 : line + kGap / 2) + kGap;
+    const int rows = m_dateRow ? 2 : 1;  // below the time axis: times, then dates
+    const int bottom = rows * line + kGap + (m_series.leftOut.empty() ? 0 : line + kGap / 2) + kGap;
     const int plotHeight = std::max(20, height() - top - bottom);
     ValueTicks(plotHeight);
     int labelWidth = 0;
@@ -166,21 +229,22 @@ void CReportChart::EnsureLayout() const {
     TimeTicks(m_plot.width());
 
     m_legend = QRect(m_plot.right() + kGap + 1, m_plot.top(), legendWidth, m_plot.height());
-    for (std::size_t i = 0; i < m_series.shown.size(); ++i) {
+    for (std::size_t i = 0; m_legendShown && i < m_series.shown.size(); ++i) {
         m_legendRows.emplace_back(
             m_legend.left(), m_legend.top() + static_cast<int>(i) * (line + 4), legendWidth, line);
     }
-    m_notShown =
-        QRect(kGap, m_plot.bottom() + 1 + kGap / 2 + 2 * line + kGap / 2, width() - 2 * kGap, line);
+    m_notShown = QRect(kGap, m_plot.bottom() + 1 + kGap / 2 + rows * line + kGap / 2,
+                       width() - 2 * kGap, line);
     m_notShownElided = metrics.horizontalAdvance(NotShownText()) > m_notShown.width();
 }
 
 // Nice steps in the column's own unit (binary multiples for bytes, decimal for bits), with
 // every label a different text: a step that would print "1 Mbps" twice is too fine.
 void CReportChart::ValueTicks(int plotHeight) const {
-    const ReportColumn& column = ReportChartColumns()[m_column];
+    const ReportColumn& column = m_columnInfo;
     const double perValue = static_cast<double>(column.bytesPerValue);
-    const double top = std::max(m_series.maxValue, 1.0) * perValue;
+    const double maxValue = TopValue();
+    const double top = std::max(maxValue, 1.0) * perValue;
     double unit = 1;
     const double base = column.unit == ReportUnit::Bits ? 1000
                         : (column.unit == ReportUnit::Bytes || column.unit == ReportUnit::Rate)
@@ -201,7 +265,7 @@ void CReportChart::ValueTicks(int plotHeight) const {
     for (double bytes : steps) {
         const double step = bytes / perValue;  // in stored values
         if (step < 1) continue;                // values are whole
-        const double count = std::ceil(m_series.maxValue / step - 1e-9);
+        const double count = std::ceil(maxValue / step - 1e-9);
         if (count > maxTicks) continue;
         std::vector<AxisTick> ticks;
         for (int i = 0; i <= std::max(1.0, count); ++i) {
@@ -217,14 +281,15 @@ void CReportChart::ValueTicks(int plotHeight) const {
         return;
     }
     // Not reached for values a 64-bit column holds; two ticks keep the chart drawable.
-    m_valueTicks = {{0, ValueText(0), {}}, {m_series.maxValue, ValueText(m_series.maxValue), {}}};
-    m_valueTop = std::max(1.0, m_series.maxValue);
+    m_valueTicks = {{0, ValueText(0), {}}, {maxValue, ValueText(maxValue), {}}};
+    m_valueTop = std::max(1.0, maxValue);
 }
 
 // Ticks on whole local minutes, hours or days, as many as fit without the labels touching.
 void CReportChart::TimeTicks(int plotWidth) const {
-    m_timeFrom = static_cast<double>(m_series.firstTime);
-    m_timeTo = static_cast<double>(m_series.lastTime);
+    const bool window = m_windowTo > m_windowFrom;
+    m_timeFrom = static_cast<double>(window ? m_windowFrom : m_series.firstTime);
+    m_timeTo = static_cast<double>(window ? m_windowTo : m_series.lastTime);
     if (m_timeTo - m_timeFrom < 60) {  // one report: a minute each side
         m_timeFrom -= 60;
         m_timeTo += 60;
@@ -235,9 +300,9 @@ void CReportChart::TimeTicks(int plotWidth) const {
     const QFontMetrics metrics(font());
     long step = kTimeSteps[std::size(kTimeSteps) - 1];
     for (long candidate : kTimeSteps) {
-        const int labelWidth =
-            metrics.horizontalAdvance(LocalText(m_series.lastTime, TimeFormat(candidate))) +
-            2 * kGap;
+        const int labelWidth = metrics.horizontalAdvance(LocalText(static_cast<time_t>(m_timeTo),
+                                                                   TimeFormat(candidate))) +
+                               2 * kGap;
         if ((m_timeTo - m_timeFrom) / candidate * labelWidth <= plotWidth) {
             step = candidate;
             break;
@@ -297,14 +362,16 @@ void CReportChart::Render(QPainter& painter) const {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
-    const QString title = ReportChartColumns()[m_column].title;
-    painter.drawText(QRect(m_plot.left(), 0, m_plot.width(), m_plot.top() - kGap / 2),
-                     Qt::AlignLeft | Qt::AlignBottom, title);
+    const QRect titleRect(m_plot.left(), 0, width() - m_plot.left() - kGap,
+                          m_plot.top() - kGap / 2);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom,
+                     metrics.elidedText(Title(), Qt::ElideRight, titleRect.width()));
     if (m_series.Empty()) {
         painter.drawText(m_plot, Qt::AlignCenter, m_noData);
         return;
     }
     DrawAxes(painter);
+    DrawAlerts(painter);
     DrawSeries(painter);
     DrawLegend(painter);
     DrawHover(painter);
@@ -338,7 +405,7 @@ void CReportChart::DrawAxes(QPainter& painter) const {
             return QRect(left, m_plot.bottom() + 1 + kGap / 2 + row * line, w, line);
         };
         painter.drawText(place(tick.text, 0), Qt::AlignCenter, tick.text);
-        if (!tick.second.isEmpty()) {
+        if (m_dateRow && !tick.second.isEmpty()) {
             const QRect where = place(tick.second, 1);
             if (where.left() > dateEnd + kGap) {
                 painter.drawText(where, Qt::AlignCenter, tick.second);
@@ -372,6 +439,7 @@ void CReportChart::DrawSeries(QPainter& painter) const {
         const std::vector<ReportPoint>& points = m_series.shown[s].points;
         std::vector<long> intervals;
         for (std::size_t i = 1; i < points.size(); ++i) {
+            if (std::isnan(points[i].value) || std::isnan(points[i - 1].value)) continue;
             intervals.push_back(static_cast<long>(points[i].time - points[i - 1].time));
         }
         long breakAfter = 0;
@@ -422,6 +490,10 @@ void CReportChart::DrawSeries(QPainter& painter) const {
             line.clear();
         };
         for (std::size_t i = 0; i < points.size(); ++i) {
+            if (std::isnan(points[i].value)) {
+                finish();
+                continue;
+            }
             if (i > 0 && breakAfter > 0 && points[i].time - points[i - 1].time > breakAfter) {
                 finish();
             }
@@ -439,6 +511,28 @@ void CReportChart::DrawSeries(QPainter& painter) const {
             lastY = y;
         }
         finish();
+    }
+    painter.restore();
+}
+
+// Thresholds as dashed lines across the plot, firings as triangles standing on the time axis.
+void CReportChart::DrawAlerts(QPainter& painter) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen dashed(AlertColor(), 1.5, Qt::DashLine, Qt::FlatCap);
+    painter.setPen(dashed);
+    for (double threshold : m_thresholds) {
+        const double y = std::round(YForValue(threshold)) + 0.5;
+        painter.drawLine(QPointF(m_plot.left(), y), QPointF(m_plot.right() + 1, y));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AlertColor());
+    const double base = m_plot.bottom() + 1;
+    for (time_t mark : m_marks) {
+        const double x = XForTime(static_cast<double>(mark));
+        if (x < m_plot.left() || x > m_plot.right() + 1) continue;
+        const QPointF triangle[] = {{x, base - 7}, {x - 5, base}, {x + 5, base}};
+        painter.drawPolygon(triangle, 3);
     }
     painter.restore();
 }
@@ -478,6 +572,7 @@ CReportChart::Hover CReportChart::NearestPoint(QPoint pos) const {
             [](const ReportPoint& point, double t) { return static_cast<double>(point.time) < t; });
         const std::size_t middle = static_cast<std::size_t>(at - points.begin());
         auto consider = [&](std::size_t i) {
+            if (std::isnan(points[i].value)) return true;
             const double dx = XForTime(static_cast<double>(points[i].time)) - pos.x();
             if (std::abs(dx) > bestDistance) return false;  // further along only gets worse
             const double distance = std::hypot(dx, YForValue(points[i].value) - pos.y());
@@ -508,7 +603,8 @@ QString CReportChart::ReadOutAt(QPoint pos) const {
 }
 
 void CReportChart::mouseMoveEvent(QMouseEvent* event) {
-    const Hover hover = NearestPoint(event->position().toPoint());
+    m_mouse = event->position().toPoint();
+    const Hover hover = NearestPoint(*m_mouse);
     if (hover.series != m_hover.series || hover.point != m_hover.point) {
         m_hover = hover;
         m_readOut = ReadOutText(hover);
@@ -518,6 +614,7 @@ void CReportChart::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CReportChart::leaveEvent(QEvent* event) {
+    m_mouse.reset();
     if (m_hover.series >= 0) {
         m_hover = {};
         m_readOut.clear();

@@ -5,16 +5,19 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "app/ReportSeries.h"
 
 class QPainter;
 
-// A line chart of one Report Log column over time: one coloured line per host, a legend, the
-// hosts left out, axes in local time and the column's own units, and a read-out of the point
-// nearest the mouse. Lines are reduced to the lowest and highest value of each pixel column,
-// so the drawing time follows the width and not the number of points. Never takes the focus.
+// A line chart of one value over time: one coloured line per series (a host, or one of a
+// host's values), a legend, the hosts left out, axes in local time and the value's own units,
+// and a read-out of the point nearest the mouse. Optionally a fixed time window, thresholds as
+// dashed lines and marks on the time axis. A point whose value is NaN breaks its line. Lines
+// are reduced to the lowest and highest value of each pixel column, so the drawing time
+// follows the width and not the number of points. Never takes the focus.
 // User-interface thread only.
 class CReportChart : public QWidget {
     Q_OBJECT
@@ -30,6 +33,25 @@ public:
 
     // The series to draw and the column they belong to (an index into ReportChartColumns).
     void SetSeries(ReportSeriesSet series, std::size_t column);
+    // The series to draw in the units and with the title of column.
+    void SetSeries(ReportSeriesSet series, const ReportColumn& column);
+    // The title above the plot; empty: the column's.
+    void SetTitle(const QString& title);
+    QString Title() const;
+    // The time axis runs from from to to whatever the data; to <= from: it follows the data.
+    void SetTimeWindow(time_t from, time_t to);
+    // Values drawn as dashed lines across the plot; the value axis reaches up to them.
+    void SetThresholds(std::vector<double> thresholds);
+    const std::vector<double>& Thresholds() const { return m_thresholds; }
+    // Times marked with a triangle on the time axis.
+    void SetMarks(std::vector<time_t> marks);
+    const std::vector<time_t>& Marks() const { return m_marks; }
+    // Off: no legend, the plot takes its room (a chart of one line named by its title).
+    void SetLegendShown(bool on);
+    // Off: the time axis shows times only, without the row of dates below them.
+    void SetDateRow(bool on);
+    // The colour of thresholds and marks.
+    static QColor AlertColor();
     const ReportSeriesSet& Series() const { return m_series; }
     std::size_t Column() const { return m_column; }
     bool IsEmpty() const { return m_series.Empty(); }
@@ -67,6 +89,8 @@ public:
 
     QSize sizeHint() const override { return {640, 360}; }
     QSize minimumSizeHint() const override { return {320, 200}; }
+    // What the plot says when there is nothing to draw ("No data").
+    void SetEmptyText(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -92,9 +116,18 @@ private:
     void DrawSeries(QPainter& painter) const;
     void DrawLegend(QPainter& painter) const;
     void DrawHover(QPainter& painter) const;
+    void DrawAlerts(QPainter& painter) const;
+    double TopValue() const;
 
     ReportSeriesSet m_series;
     std::size_t m_column = 0;
+    ReportColumn m_columnInfo;
+    QString m_title;
+    time_t m_windowFrom = 0, m_windowTo = 0;
+    std::vector<double> m_thresholds;
+    std::vector<time_t> m_marks;
+    bool m_legendShown = true;
+    bool m_dateRow = true;
     QString m_noData = "No data";
 
     // Worked out by EnsureLayout, which a hidden widget's resize does not announce.
@@ -111,5 +144,6 @@ private:
     mutable bool m_notShownElided = false;
 
     Hover m_hover;
+    std::optional<QPoint> m_mouse;  // over the chart, where it was last
     QString m_readOut;
 };

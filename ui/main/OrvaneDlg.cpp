@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kDesignWidth = 869;
 constexpr int kDesignHeight = 620;
-constexpr const char* kPlacementKey = "Software\\Quenbury\\Orvane\\Init";
 
 enum HostImage { IMAGE_DATA = 0, IMAGE_STOPPED = 1, IMAGE_RUNNING = 2 };
 
@@ -113,8 +112,10 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
 
     m_layout.Attach(m_pClient, true, 100);
     InstallResizeRules();
-    RestorePlacement(true, true, kPlacementKey);
+    m_minWindow = minimumSize();
+    RestorePlacement(true, true, kMainWindowKey);
     if (AppSettings().m_bDisableProcesses) SetProcessesPanel(false);
+    RestoreHistory();
 
     connect(m_pDisplayValue, &QComboBox::activated, this, &COrvaneDlg::OnDisplayValue);
     for (int i = 0; i < 3; ++i) {
@@ -414,7 +415,7 @@ void COrvaneDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    SavePlacement(true, true, kPlacementKey);
+    SavePlacement(true, true, kMainWindowKey);
     m_refreshTimer.stop();
     m_sink.ReleaseWaiters();
     event->accept();
@@ -555,6 +556,7 @@ void COrvaneDlg::RefreshNow() {
         RefreshProcessList(*host);
     }
     UpdateProcessHint();
+    RefreshHistory();
 }
 
 void COrvaneDlg::PostRefresh() {
@@ -728,7 +730,9 @@ void COrvaneDlg::OnInstanceCombo(int which, int index) {
     if (!host) return;
     int32_t* choices[] = {&host->m_nSelComboCpu, &host->m_nSelComboDisk, &host->m_nSelComboNet};
     *choices[which] = index;
-    if (which > 0) RefreshNow();
+    WatchChosenInstances(*host);
+    // The history charts follow the processor choice as the disk and network panels do.
+    if (which > 0 || IsHistoryShown()) RefreshNow();
     UpdateTitle();
 }
 

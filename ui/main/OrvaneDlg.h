@@ -16,6 +16,7 @@
 
 class CHost;
 class CElidedCheckBox;
+class CHistoryPanel;
 class CMyListCtrl;
 class CSession;
 class DatabaseLogs;
@@ -25,6 +26,10 @@ class QGroupBox;
 class QLabel;
 class QMenuBar;
 class QPushButton;
+class QSplitter;
+
+// Where the main window keeps its placement and its history choices.
+inline constexpr const char* kMainWindowKey = "Software\\Quenbury\\Orvane\\Init";
 
 // The main window: the session's hosts with one chosen value each, the selected host's
 // values, system texts and processes, the tray icon, and the File commands. It receives every
@@ -57,6 +62,11 @@ public:
     // "Monitoring %d of %d hosts", or the product name for an empty session.
     QString TrayTip() const;
     void SetProcessesPanel(bool on);
+    // The history charts below the panels: shown or hidden (the window grows or shrinks by
+    // their height unless maximized), remembered with their span and height.
+    void SetHistoryShown(bool on);
+    bool IsHistoryShown() const;
+    CHistoryPanel* History() const { return m_pHistory; }
     // The host list's context menu as the keyboard opens it: at the current row.
     void ShowHostMenuAtSelection();
 
@@ -103,6 +113,12 @@ private:
     void PostRefresh();
     void UpdateTrayTip();
     void UpdateTrayItems();
+    // The history charts of the selection, when shown.
+    void RefreshHistory();
+    void RestoreHistory();
+    void SaveHistoryChoice() const;
+    // Keeps the history of the instances the selected host's combos choose.
+    void WatchChosenInstances(CHost& host);
 
     void OnSelectionChanged();
     void OnDisplayValue(int index);
@@ -156,6 +172,11 @@ private:
     CElidedCheckBox* m_pAverage = nullptr;
     QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr, *m_pReset = nullptr;
     std::vector<ValueLabel> m_valueLabels;
+    QSplitter* m_pSplitter = nullptr;  // the panels above, the history below
+    CHistoryPanel* m_pHistory = nullptr;
+    QAction* m_pHistoryAction = nullptr;
+    QSize m_minWindow;         // the smallest window without the history
+    int m_nHistoryHeight = 0;  // the history's height when last shown
 
     int m_nSelectedHost = -1;
     // The host whose instance lists, system texts and processes the panels hold; compared

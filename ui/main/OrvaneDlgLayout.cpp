@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "engine/ProcessColumns.h"
@@ -13,6 +14,7 @@
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/icons/Icons.h"
+#include "ui/main/HistoryPanel.h"
 #include "ui/main/OrvaneDlg.h"
 
 namespace {
@@ -123,13 +125,19 @@ void COrvaneDlg::BuildMenu() {
         traceRoute->setEnabled(one);
         traceRoute->setToolTip(one ? QString() : "Select one host in the host list first.");
     });
+    QMenu* view = m_pMenuBar->addMenu("&View");
+    m_pHistoryAction = view->addAction("&History");
+    m_pHistoryAction->setCheckable(true);
+    m_pHistoryAction->setShortcut(QKeySequence("Ctrl+H"));
+    m_pHistoryAction->setToolTip("Charts of the selected hosts' values over the last day");
+    connect(m_pHistoryAction, &QAction::toggled, this, &COrvaneDlg::SetHistoryShown);
     QMenu* help = m_pMenuBar->addMenu("&Help");
     add(help, "Online &Documentation...", ID_ONLINE_DOCUMENTATION, QKeySequence("F1"));
     add(help, "Check For &Updates...", ID_CHECK_UPDATES);
     add(help, "&Feedback...", ID_FEEDBACK);
     help->addSeparator();
     add(help, "&About Orvane...", ID_APP_ABOUT);
-    for (QMenu* menu : {file, database, network, help}) menu->setToolTipsVisible(true);
+    for (QMenu* menu : {file, database, network, view, help}) menu->setToolTipsVisible(true);
 }
 
 void COrvaneDlg::BuildControls() {
@@ -234,7 +242,17 @@ void COrvaneDlg::BuildControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(m_pMenuBar);
-    layout->addWidget(m_pClient);
+    // The panels keep their designed height; a taller window gives the rest to the history.
+    m_pClient->setMinimumHeight(kClientHeight);
+    m_pHistory = new CHistoryPanel;
+    m_pHistory->hide();
+    m_pSplitter = new QSplitter(Qt::Vertical, this);
+    m_pSplitter->setChildrenCollapsible(false);
+    m_pSplitter->addWidget(m_pClient);
+    m_pSplitter->addWidget(m_pHistory);
+    m_pSplitter->setStretchFactor(0, 0);
+    m_pSplitter->setStretchFactor(1, 1);
+    layout->addWidget(m_pSplitter);
     resize(kClientWidth, kClientHeight + m_pMenuBar->sizeHint().height());
 }
 

@@ -1,0 +1,175 @@
+#include "app/HistorySeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/ValueFormat.h"
+#include "rules/Host.h"
+#include "rules/RuleList.h"
+
+namespace {
+
+std::string Plain(uint64_t value) {
+    return CValueFormat::FormatNumber(value);
+}
+
+// Link speeds are round numbers that the history keeps to about three and a half digits; the
+// text truncates, so 1 Gbps kept as 999.8 Mbps would read "999 Mbps".
+std::string Bits(uint64_t value) {
+    if (value >= 1000) {
+        const double magnitude =
+            std::pow(10.0, std::floor(std::log10(static_cast<double>(value))) - 2);
+        value =
+            static_cast<uint64_t>(std::llround(static_cast<double>(value) / magnitude) * magnitude);
+    }
+    return CValueFormat::FormatBits(value);
+}
+
+std::vector<ReportPoint> LinePoints(const std::vector<HistoryPoint>& points) {
+    std::vector<ReportPoint> line;
+    line.reserve(points.size());
+    for (const HistoryPoint& point : points) {
+        line.push_back(
+            {point.time, point.gap ? std::numeric_limits<double>::quiet_NaN() : point.mean});
+    }
+    return line;
+}
+
+// Rules whose percent form compares something other than the value the chart draws.
+bool ThresholdOnAnotherAxis(const CRule& rule) {
+    if (rule.m_nValueType != 1) return false;
+    switch (rule.m_nCounter) {
+        case DISKREAD:
+        case DISKWRITE:
+        case DISKFREE:
+        case NETRECEIVE:
+        case NETSEND:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const std::vector<HistoryChart>& HistoryCharts() {
+    static const std::vector<HistoryChart> charts = {
+        {"CPU load", {CPULOAD}, HistoryInstance::Cpu},
+        {"Memory used", {MEMUSED}, HistoryInstance::None},
+        {"Page file", {MEMPAGEFILE}, HistoryInstance::None},
+        {"Disk read and write", {DISKREAD, DISKWRITE}, HistoryInstance::Disk},
+        {"Disk free space", {DISKFREE}, HistoryInstance::Disk},
+        {"Network receive and send", {NETRECEIVE, NETSEND}, HistoryInstance::Net},
+    };
+    return charts;
+}
+
+const ReportColumn& HistoryColumn(ResourceValue value) {
+    // The field is unused here: history values are not rows of a table.
+    static const ReportColumn columns[RESOURCE_VALUE_COUNT] = {
+        {"CPU - Load", 0, ReportUnit::Percent, 1, CValueFormat::FormatPercent},
+        {"CPU - Processes", 0, ReportUnit::Count, 1, Plain},
+        {"CPU - Threads", 0, ReportUnit::Count, 1, Plain},
+        {"Disk - Read", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
+        {"Disk - Write", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
+        {"Disk - Free", 0, ReportUnit::Bytes, 1, CValueFormat::FormatBytes},
+        {"Memory - Used", 0, ReportUnit::Bytes, 1, CValueFormat::FormatBytes},
+        {"Memory - Pages/s", 0, ReportUnit::Count, 1, Plain},
+        {"Memory - Pagefile", 0, ReportUnit::Percent, 1, CValueFormat::FormatPercent},
+        {"Net - Receive", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
+        {"Net - Send", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
+        {"Net - Link", 0, ReportUnit::Bits, 1, Bits},
+    };
+    const int index = value >= 0 && value < RESOURCE_VALUE_COUNT ? value : 0;
+    return columns[index];
+}
+
+const char* HistoryValueLabel(ResourceValue value) {
+    static const char* const labels[RESOURCE_VALUE_COUNT] = {
+        "Load", "Processes", "Threads",  "Read",    "Write", "Free",
+        "Used", "Pages/s",   "Pagefile", "Receive", "Send",  "Link"};
+    return labels[value >= 0 && value < RESOURCE_VALUE_COUNT ? value : 0];
+}
+
+ReportSeriesSet BuildHistorySeries(const ValueHistory& history, const HistoryChart& chart,
+                                   int instance, HistorySpan span, time_t until) {
+    std::vector<ReportHostSeries> lines;
+    for (ResourceValue value : chart.values) {
+        ReportHostSeries line;
+        line.hostName = HistoryValueLabel(value);
+        line.points = LinePoints(history.Points(value, instance, span, until));
+        lines.push_back(std::move(line));
+    }
+    ReportSeriesSet set = RankReportSeries(std::move(lines), chart.values.size());
+    // Read above write, receive above send, whichever is busier: the legend keeps its order.
+    std::stable_sort(set.shown.begin(), set.shown.end(),
+                     [&](const ReportHostSeries& a, const ReportHostSeries& b) {
+                         auto order = [&](const ReportHostSeries& s) {
+                             for (std::size_t i = 0; i < chart.values.size(); ++i) {
+                                 if (s.hostName == HistoryValueLabel(chart.values[i])) return i;
+                             }
+                             return chart.values.size();
+                         };
+                         return order(a) < order(b);
+                     });
+    return set;
+}
+
+ReportSeriesSet BuildHostsHistorySeries(const std::vector<HistoryHost>& hosts, ResourceValue value,
+                                        HistorySpan span, time_t until, std::size_t maxSeries) {
+    std::vector<ReportHostSeries> lines;
+    for (const HistoryHost& host : hosts) {
+        if (!host.history) continue;
+        ReportHostSeries line;
+        line.hostName = host.name;
+        line.hostAddress = host.address == host.name ? std::string() : host.address;
+        line.points = LinePoints(host.history->Points(value, 0, span, until));
+        lines.push_back(std::move(line));
+    }
+    return RankReportSeries(std::move(lines), maxSeries);
+}
+
+std::vector<double> HistoryThresholds(const CHost& host, const IRuleLookup& rules,
+                                      ResourceValue value, int instance) {
+    std::vector<double> thresholds;
+    for (const CTrigger& trigger : host.m_arrTriggers) {
+        if (trigger.m_nResourceIndex != instance) continue;
+        const auto rule = rules.LookupRule(trigger.m_strRuleId);
+        if (!rule || rule->m_nCounter != value || ThresholdOnAnotherAxis(*rule)) continue;
+        const auto threshold = static_cast<double>(rule->m_nThreshold);
+        if (std::find(thresholds.begin(), thresholds.end(), threshold) == thresholds.end()) {
+            thresholds.push_back(threshold);
+        }
+    }
+    return thresholds;
+}
+
+std::vector<time_t> HistoryFirings(const CHost& host, ResourceValue value, int instance,
+                                   time_t from, time_t to) {
+    std::vector<time_t> times;
+    for (const auto& firing : host.m_notification.RecentFirings()) {
+        if (firing.counter == value && firing.index == instance && firing.time >= from &&
+            firing.time <= to) {
+            times.push_back(firing.time);
+        }
+    }
+    return times;
+}
+
+std::string HistorySummaryLine(const ValueHistory& history, ResourceValue value, int seconds) {
+    const ReportColumn& column = HistoryColumn(value);
+    std::string line = column.title;
+    if (line.size() < 20) line.resize(20, ' ');
+    const auto summary = history.Summary(value, 0, seconds);
+    if (!summary) return line + "no data";
+    auto text = [&](double v) {
+        return column.format(static_cast<uint64_t>(std::llround(std::max(0.0, v))));
+    };
+    auto cell = [](std::string text) {
+        if (text.size() < 14) text.resize(14, ' ');
+        return text;
+    };
+    return line + cell("min " + text(summary->low)) + cell("avg " + text(summary->mean)) + "max " +
+           text(summary->high);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ReportSeries.h"
+#include "engine/ValueHistory.h"
+
+class CHost;
+class IRuleLookup;
+
+// What the history charts draw, taken from the hosts' value histories: the series of each
+// chart, the thresholds of the rules that watch a value and the times they fired. Pure reads
+// of the hosts; any thread.
+
+// Which instance combo chooses the instance a chart shows.
+enum class HistoryInstance { None, Cpu, Disk, Net };
+
+struct HistoryChart {
+    const char* title;
+    std::vector<ResourceValue> values;  // drawn together, one line each
+    HistoryInstance instance;
+};
+
+// The six charts of one host: CPU load, memory used, page file, disk read and write, disk free
+// space, network receive and send.
+const std::vector<HistoryChart>& HistoryCharts();
+
+// The units, value texts and title of a value ("Disk - Read", rates as "1.5 MB/s").
+const ReportColumn& HistoryColumn(ResourceValue value);
+// The short name of a value as a line's label: "Read", "Send", "Load", ...
+const char* HistoryValueLabel(ResourceValue value);
+
+// One host's chart: a line per value of the chart, for the instance the chart shows.
+ReportSeriesSet BuildHistorySeries(const ValueHistory& history, const HistoryChart& chart,
+                                   int instance, HistorySpan span, time_t until);
+
+// One value of several hosts: a line per host, the busiest (highest mean) first, at most
+// maxSeries of them; the others are named as left out.
+struct HistoryHost {
+    std::string name;
+    std::string address;
+    const ValueHistory* history = nullptr;
+};
+ReportSeriesSet BuildHostsHistorySeries(const std::vector<HistoryHost>& hosts, ResourceValue value,
+                                        HistorySpan span, time_t until,
+                                        std::size_t maxSeries = kMaxReportSeries);
+
+// The thresholds of the host's rules on value for instance, in the value's own unit. Rules
+// that compare a percentage of a value shown in other units (disk busy time, link share) are
+// left out: their line would mean nothing on this axis.
+std::vector<double> HistoryThresholds(const CHost& host, const IRuleLookup& rules,
+                                      ResourceValue value, int instance);
+// When the host's rules on value for instance fired, within [from, to].
+std::vector<time_t> HistoryFirings(const CHost& host, ResourceValue value, int instance,
+                                   time_t from, time_t to);
+
+// "CPU - Load  min 3 %  avg 12 %  max 87 %" over the last seconds, or "... no data".
+std::string HistorySummaryLine(const ValueHistory& history, ResourceValue value, int seconds);
