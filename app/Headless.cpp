@@ -17,7 +17,7 @@
 
 #include "app/DatabaseLogs.h"
 #include "app/ReportStep.h"
-#include "app/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"
