@@ -97,7 +97,9 @@ TEST(NetworkScanner, WithoutTheDaemonItSaysSoAndLeavesNoThreadAfterStop) {
         {"a bus without the daemon", getenv("ORVANE_TEST_BARE_BUS")},
         {"no bus at all", "unix:path=/nonexistent/orvane-test-bus"},
     };
-    int threads = ThreadCount();
+    // The thread sanitizer starts a thread of its own with the process's first thread.
+    std::thread([] {}).join();
+    const int threads = ThreadCount();
     for (const Case& c : cases) {
         ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", c.bus);
         CNetworkScanner scanner;

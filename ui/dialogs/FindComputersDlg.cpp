@@ -68,6 +68,7 @@ CFindComputersDlg::CFindComputersDlg(CNetworkScanner& scanner, AddHost addHost, 
     m_pList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_TEXT,
                              CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_TEXT});
     m_pList->SetColumnGrowth(kDescriptionColumn, 100);
+    m_pList->SetLastColumnFills(true);
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     RestorePlacement(true, true, kPlacementKey);
