@@ -141,10 +141,12 @@ private slots:
 
         if (const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
             dialog->grab().save(folder + "/find_computers.png");
-            dialog->showMaximized();
+            // Larger, as maximised: no window manager is needed to lay it out.
+            const QSize designed = dialog->size();
+            dialog->resize(1200, 800);
             QTest::qWait(200);
-            dialog->grab().save(folder + "/find_computers_maximized.png");
-            dialog->showNormal();
+            dialog->grab().save(folder + "/find_computers_large.png");
+            dialog->resize(designed);
         }
         events.OnDomainRemoved("slow.example");
     }
