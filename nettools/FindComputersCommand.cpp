@@ -1,6 +1,7 @@
 #include "nettools/FindComputersCommand.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,7 +14,8 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMaxSeconds = 3600;
 
 bool ParseSeconds(const std::string& text, int& seconds) {
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), ::isdigit))
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
         return false;
     seconds = std::stoi(text);
     return seconds >= 1 && seconds <= kMaxSeconds;

@@ -3,6 +3,7 @@
 // To Host List into the session, and the scan kept or stopped on close. With
 // ORVANE_SCREENSHOT_DIR set, the window is saved there to be looked at.
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QtTest>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "ui/dialogs/HostDlg.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/main/OrvaneDlg.h"
+#include "ui/settings/SettingsDlg.h"
 
 namespace {
 
@@ -33,23 +35,26 @@ int RowOf(CMyListCtrl& list, const QString& computer, const QString& domain) {
     return -1;
 }
 
+// Runs `answer` on the modal dialog of type T once it is up.
+template <typename T>
+void WhenModal(std::function<void(T*)> answer, int turnsLeft = 1500) {
+    QTimer::singleShot(20, [answer, turnsLeft] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            answer(dialog);
+        } else if (turnsLeft > 0) {
+            WhenModal<T>(answer, turnsLeft - 1);
+        }
+    });
+}
+
 // Answers the Add Host dialog once it is up: keeps the host name it shows and confirms it.
 std::shared_ptr<QString> ConfirmAddHost() {
     auto shown = std::make_shared<QString>();
-    struct Poller {
-        static void Next(std::shared_ptr<QString> shown, int turns) {
-            QTimer::singleShot(20, [shown, turns] {
-                if (auto* dialog = qobject_cast<CHostDlg*>(QApplication::activeModalWidget())) {
-                    auto* combo = qobject_cast<CMyComboBox*>(dialog->Control(CHostDlg::kHostCombo));
-                    *shown = combo ? combo->currentText() : QString("?");
-                    dialog->accept();
-                } else if (turns > 0) {
-                    Next(shown, turns - 1);
-                }
-            });
-        }
-    };
-    Poller::Next(shown, 1500);
+    WhenModal<CHostDlg>([shown](CHostDlg* dialog) {
+        auto* combo = qobject_cast<CMyComboBox*>(dialog->Control(CHostDlg::kHostCombo));
+        *shown = combo ? combo->currentText() : QString("?");
+        dialog->accept();
+    });
     return shown;
 }
 
@@ -74,6 +79,7 @@ private:
 private slots:
     void initTestCase() {
         m_home = std::make_unique<ScopedXdgHome>(m_dir);
+        AppSettings().Load();  // the defaults, from an empty store
         InitUiResources();
         m_hosts.Host("alpha.local", "10.78.0.11");
         m_hosts.Service("alpha.local", "alpha", "_ssh._tcp", 22);
@@ -209,6 +215,30 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(m_window->FindComputersWindow() == nullptr);
         QVERIFY(!NetworkScanner().IsRunning());
+    }
+
+    // The Settings dialog's switch (check box 1433) starts and stops the scan at once.
+    void settingsSwitchStartsAndStopsTheBackgroundScan() {
+        QVERIFY(m_window->FindComputersWindow() == nullptr);
+        for (bool on : {true, false, true, false}) {
+            auto refusals = std::make_shared<QStringList>();
+            WhenModal<CSettingsDlg>([on, refusals](CSettingsDlg* dialog) {
+                dialog->SetMessageSink([refusals](const QString& text, QMessageBox::Icon,
+                                                  QMessageBox::StandardButtons) {
+                    *refusals << text;
+                    return QMessageBox::Ok;
+                });
+                for (int i = 0; i < dialog->PageCount(); ++i)
+                    if (auto* box = qobject_cast<QCheckBox*>(dialog->Page(i)->Control(1433)))
+                        box->setChecked(on);
+                dialog->accept();
+                if (dialog->isVisible()) dialog->reject();
+            });
+            m_window->RunCommand(ID_SETTINGS);
+            QVERIFY2(refusals->isEmpty(), qPrintable(refusals->join("; ")));
+            QCOMPARE(AppSettings().m_bScanNetworkHosts != 0, on);
+            QCOMPARE(NetworkScanner().IsRunning(), on);
+        }
     }
 };
 
