@@ -15,6 +15,9 @@ die() {
     exit 1
 }
 
+# Listing a test program's tests needs no daemon (and no root): the build does it.
+case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
+
 if [ -z "${ORVANE_AVAHI_NS:-}" ]; then
     [ "$(id -u)" -eq 0 ] || die "needs root to make a network namespace"
     command -v avahi-daemon >/dev/null || die "avahi-daemon is not installed (scripts/setup.sh)"
