@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -111,6 +112,30 @@ TEST(NetworkScanner, WithoutTheDaemonItSaysSoAndLeavesNoThreadAfterStop) {
         EXPECT_FALSE(scanner.IsRunning()) << c.what;
         EXPECT_EQ(ThreadCount(), threads) << c.what;
     }
+}
+
+TEST(NetworkScanner, GoesOnWhenTheDaemonStopsAndComesBack) {
+    CNetworkScanner scanner;
+    ASSERT_TRUE(scanner.Start());
+    {
+        AvahiPublisher before;
+        before.Host("delta.local", "10.78.0.14");
+        before.Service("delta.local", "delta", "_ssh._tcp", 22);
+        ASSERT_TRUE(WaitFor([&] { return Find(RowsOf(scanner), "delta", "local") != nullptr; }));
+    }
+    ASSERT_EQ(std::system("avahi-daemon -k"), 0);
+    EXPECT_TRUE(WaitFor([&] { return scanner.State() == SCAN_NO_DAEMON; }));
+    EXPECT_TRUE(scanner.Domains().empty());
+
+    const std::string start = std::string("avahi-daemon --no-drop-root --no-chroot --no-rlimits -D -f '") +
+                              getenv("ORVANE_TEST_AVAHI_CONF") + "'";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    AvahiPublisher after;
+    after.Host("echo.local", "10.78.0.15");
+    after.Service("echo.local", "echo", "_ssh._tcp", 22);
+    EXPECT_TRUE(WaitFor([&] { return Find(RowsOf(scanner), "echo", "local") != nullptr; }));
+    EXPECT_EQ(scanner.State(), SCAN_BROWSING);
+    scanner.Stop();
 }
 
 // Stop while the browser thread is delivering, and a reader beside both; the thread sanitizer

@@ -6,8 +6,10 @@
 #
 #   avahi.sh PROGRAM [ARGS...]
 #
-# The command finds DBUS_SYSTEM_BUS_ADDRESS pointing at the daemon's bus, and
-# ORVANE_TEST_BARE_BUS at a second private bus where no daemon runs.
+# The command finds DBUS_SYSTEM_BUS_ADDRESS pointing at the daemon's bus,
+# ORVANE_TEST_BARE_BUS at a second private bus where no daemon runs, and
+# ORVANE_TEST_AVAHI_CONF naming the daemon's configuration (to start it again after
+# `avahi-daemon -k`).
 set -eu
 
 die() {
@@ -34,6 +36,8 @@ fi
 state=$(mktemp -d /tmp/orvane-avahi.XXXXXX)
 pids=""
 cleanup() {
+    # A daemon the command restarted is found by its pid file.
+    avahi-daemon -k 2>/dev/null || true
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$state"
 }
@@ -97,6 +101,7 @@ publish-addresses=yes
 [reflector]
 enable-reflector=no
 CONF
+export ORVANE_TEST_AVAHI_CONF="$state/avahi-daemon.conf"
 avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$state/avahi-daemon.conf" \
     >"$state/avahi.log" 2>&1 &
 pids="$pids $!"
