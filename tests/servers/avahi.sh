@@ -24,11 +24,17 @@ if [ -z "${ORVANE_AVAHI_NS:-}" ]; then
     [ "$(id -u)" -eq 0 ] || die "needs root to make a network namespace"
     command -v avahi-daemon >/dev/null || die "avahi-daemon is not installed (scripts/setup.sh)"
     ns="orvavahi$$"
+    # Whatever still runs in the namespace (the daemons of a command that was ended) goes too.
+    remove_ns() {
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+        ip netns del "$ns" 2>/dev/null || true
+    }
+    trap remove_ns EXIT
+    trap 'exit 143' TERM INT
     ip netns add "$ns"
     status=0
     ORVANE_AVAHI_NS=$ns ip netns exec "$ns" unshare --mount --propagation private \
         sh "$0" "$@" || status=$?
-    ip netns del "$ns" 2>/dev/null || true
     exit $status
 fi
 
@@ -42,6 +48,7 @@ cleanup() {
     rm -rf "$state"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 ip link set lo up
 ip link add oa0 type veth peer name oa1
