@@ -20,7 +20,7 @@
 #include "app/HistorySeries.h"
 #include "app/MetricsEndpoint.h"
 #include "app/ReportStep.h"
-#include "app/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"

@@ -8,6 +8,7 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "config/ShellIntegration.h"
+#include "nettools/FindComputersCommand.h"
 #include "nettools/TraceRouteCommand.h"
 #include "online/CheckUpdatesCommand.h"
 #include "platform/FileLimit.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
             std::fputs(LogQueryUsage(), stdout);
             std::fputs(TraceRouteUsage(), stdout);
             std::fputs(CheckUpdatesUsage(), stdout);
+            std::fputs(FindComputersUsage(), stdout);
             std::fputs("       orvane --help | --version\n", stdout);
             return 0;
         }
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args.front() == "--data-sources") return RunListDataSources();
     if (!args.empty() && args.front() == "--trace-route") return RunTraceRoute(args);
     if (!args.empty() && args.front() == "--check-updates") return RunCheckUpdates(args);
+    if (!args.empty() && args.front() == "--find-computers") return RunFindComputers(args);
     bool headless = false;
     for (const std::string& arg : args) headless = headless || arg == "--headless";
 #ifdef ORVANE_HAVE_UI

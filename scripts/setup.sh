@@ -12,6 +12,7 @@ PACKAGES="
   libsndfile1-dev libpulse-dev libespeak-ng-dev espeak-ng-data
   libcurl4-openssl-dev python3-aiosmtpd openssl
   libsecret-1-dev gnome-keyring dbus
+  libavahi-client-dev avahi-daemon avahi-utils libnss-mdns
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql sqlite3
   qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev xvfb xauth trayer imagemagick x11-utils
   libmicrohttpd-dev prometheus curl

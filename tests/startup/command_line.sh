@@ -13,7 +13,8 @@ fail() {
 help=$("$program" --help) || fail "--help failed"
 for form in 'usage: orvane [FILE.orv | /i]' 'orvane --headless [options] [HOST...]' \
     'orvane --log-query DSN' 'orvane --data-sources' 'orvane --trace-route HOST' \
-    'orvane --check-updates' 'orvane --help | --version'; do
+    'orvane --check-updates' 'orvane --find-computers [SECONDS]' \
+    'orvane --help | --version'; do
     printf '%s\n' "$help" | grep -qF -- "$form" || fail "--help lacks '$form'"
 done
 

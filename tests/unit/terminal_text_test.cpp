@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/TerminalText.h"
+#include "platform/TerminalText.h"
 
 namespace {
 

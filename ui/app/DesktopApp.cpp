@@ -9,6 +9,7 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "logging/ActivityLog.h"
+#include "nettools/NetworkScanner.h"
 #include "platform/odbc/OdbcDataSourceConfig.h"
 #include "platform/secrets/SecretStore.h"
 #include "rules/Notification.h"
@@ -73,6 +74,8 @@ int RunDesktop(int argc, char** argv) {
     SetDataSourcePasswordStore(OpenSecretService());
     static DatabaseLogs logs;
     logs.Start(session);
+    // The background network scan, so the Find Computers window opens on a complete list.
+    if (AppSettings().m_bScanNetworkHosts != 0) NetworkScanner().Start();
 
     int status = 0;
     {
@@ -89,6 +92,7 @@ int RunDesktop(int argc, char** argv) {
     }
     CPDH::WaitForAllThreads(std::chrono::seconds(5));
     WaitForNotificationThreads(std::chrono::seconds(10));
+    NetworkScanner().Stop();
     logs.Stop();
     return status;
 }

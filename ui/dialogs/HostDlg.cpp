@@ -90,6 +90,11 @@ CHostDlg::CHostDlg(CSession& session, int editIndex, QWidget* parent)
 
 CHostDlg::~CHostDlg() = default;
 
+void CHostDlg::SetHostName(const QString& name) {
+    m_strHost = name;
+    m_pHost->setEditText(name);
+}
+
 void CHostDlg::BuildControls() {
     setWindowTitle(m_bEdit ? "Edit Host" : "Add Host");
     resize(kDesignWidth, kDesignHeight);

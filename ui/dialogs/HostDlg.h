@@ -51,6 +51,8 @@ public:
     ~CHostDlg() override;
 
     bool IsEditMode() const { return m_bEdit; }
+    // A new host with its name filled in (a computer found on the network).
+    void SetHostName(const QString& name);
     const CHost& GetHost() const { return m_host; }
     // 0 disabled, 1 custom triggers, 2 copied from another host.
     int TriggersMode() const;

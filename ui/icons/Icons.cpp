@@ -31,6 +31,12 @@ QIcon HostStatusIcon(int image) {
     return Load(QLatin1String(kNames[image]));
 }
 
+QIcon FoundComputerIcon(int image) {
+    static constexpr std::array<const char*, 2> kNames = {"computer.svg", "domain_searching.svg"};
+    if (image < 0 || image >= static_cast<int>(kNames.size())) return QIcon();
+    return Load(QLatin1String(kNames[image]));
+}
+
 QIcon GroupIcon(PanelGroup g) {
     switch (g) {
         case PanelGroup::Memory:

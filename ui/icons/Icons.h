@@ -13,6 +13,9 @@ QIcon TrayIcon();
 // connecting or retrying (amber). A null icon for any other number.
 QIcon HostStatusIcon(int image);
 
+// Find Computers rows: 0 a computer, 1 a domain still being searched. A null icon otherwise.
+QIcon FoundComputerIcon(int image);
+
 enum class PanelGroup { Memory, Cpu, Disk, Net };
 QIcon GroupIcon(PanelGroup g);
 

@@ -184,12 +184,6 @@ void COrvaneDlg::CreateTray() {
     m_tray.SetMenuDefaultItem(ID_MINIMIZE);
     connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
     connect(&m_tray, &CSystemTray::menuAboutToShow, this, &COrvaneDlg::UpdateTrayItems);
-    for (int id : {ID_FIND_COMPUTERS}) {
-        if (QAction* action = m_tray.Action(id)) {
-            action->setEnabled(false);
-            action->setToolTip("Not available yet");
-        }
-    }
     UpdateTrayItems();
 }
 
@@ -284,6 +278,9 @@ void COrvaneDlg::RunCommand(int commandId) {
             break;
         case ID_SETTINGS:
             OnSettings();
+            break;
+        case ID_FIND_COMPUTERS:
+            ShowFindComputers();
             break;
         case ID_TRACE_ROUTE:
             ShowTraceRoute(m_session.GetHost(m_nSelectedHost), this);
@@ -757,13 +754,19 @@ void COrvaneDlg::OnReset() {
 }
 
 void COrvaneDlg::OnAdd() {
-    CHostDlg dialog(m_session, -1, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    m_session.AddHost(dialog.GetHost());
+    AddHost(QString(), this);
+}
+
+bool COrvaneDlg::AddHost(const QString& hostName, QWidget* parent) {
+    CHostDlg dialog(m_session, -1, parent);
+    if (!hostName.isEmpty()) dialog.SetHostName(hostName);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (m_session.AddHost(dialog.GetHost()) != 0) return false;
     int index = m_session.GetHostCount() - 1;
     if (AppSettings().m_bConnectAdd) m_session.GetHost(index)->ConnectHost();
     m_nSelectedHost = index;
     m_sink.PostHostStatus(HS_LISTCHANGED, nullptr);
+    return true;
 }
 
 void COrvaneDlg::OnEdit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <array>
@@ -14,6 +15,7 @@
 #include "ui/main/SessionDialogs.h"
 #include "ui/tray/SystemTray.h"
 
+class CFindComputersDlg;
 class CHost;
 class CElidedCheckBox;
 class CHistoryPanel;
@@ -69,6 +71,12 @@ public:
     CHistoryPanel* History() const { return m_pHistory; }
     // The host list's context menu as the keyboard opens it: at the current row.
     void ShowHostMenuAtSelection();
+    // The open Find Computers window, or null.
+    CFindComputersDlg* FindComputersWindow() const;
+    // The Add Host dialog over `parent`, with `hostName` filled in when not empty; an accepted
+    // host joins the session, connects when ConnectAdd is on and becomes the selected host.
+    // True when it joined.
+    bool AddHost(const QString& hostName, QWidget* parent);
 
 public slots:
     void RunCommand(int commandId);
@@ -127,6 +135,10 @@ private:
     void OnProcessColumn(int index);
     void OnReset();
     void OnAdd();
+    // Opens the Find Computers window, or raises the open one.
+    void ShowFindComputers();
+    // Starts or stops the background network scan as ScanNetworkHosts says.
+    void ApplyNetworkScan();
     void OnEdit();
     void OnRemove();
     void OnFileNew();
@@ -185,6 +197,7 @@ private:
     int m_nDisplayValue = CPULOAD;
     bool m_bProcessesPanel = true;
     bool m_bExiting = false;
+    QPointer<CFindComputersDlg> m_pFindComputers;
     QTimer m_refreshTimer;    // timer 1: the full refresh every second
     QTimer m_selectionTimer;  // timer 2: a burst of selection changes applied once
 };

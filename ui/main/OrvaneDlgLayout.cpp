@@ -117,7 +117,7 @@ void COrvaneDlg::BuildMenu() {
     add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"));
     add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"));
     QMenu* network = m_pMenuBar->addMenu("&Network");
-    add(network, "&Find Computers...", ID_FIND_COMPUTERS, {}, false);
+    add(network, "&Find Computers...", ID_FIND_COMPUTERS);
     // Traces the single selected host, as the host list's menu does.
     QAction* traceRoute = add(network, "Trace Route...", ID_TRACE_ROUTE);
     connect(network, &QMenu::aboutToShow, this, [this, traceRoute] {

@@ -41,8 +41,7 @@ void COrvaneDlg::ApplySettings(bool disableProcessesBefore, bool reconnectFailBe
         }
         host->m_log.SetLevel(level);
     }
-    // The background network scan comes with the Find Computers window; until then the
-    // setting is only stored.
+    ApplyNetworkScan();
     const bool disableProcesses = s.m_bDisableProcesses != 0;
     if (disableProcesses != disableProcessesBefore) SetProcessesPanel(!disableProcesses);
     RefreshHostNames();
