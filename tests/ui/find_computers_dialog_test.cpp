@@ -110,7 +110,7 @@ private slots:
         Dlg* dialog = Open();
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->List()->ColumnCount(), 4);
-        QCOMPARE(dialog->List()->headerItem()->text(Dlg::kSystemColumn), QString("System"));
+        QCOMPARE(dialog->List()->ColumnTitle(Dlg::kSystemColumn), QString("System"));
         QTRY_COMPARE_WITH_TIMEOUT(dialog->ComputerCount(), 4, 30000);
         QCOMPARE(dialog->DomainCount(), 2);
         CMyListCtrl& list = *dialog->List();

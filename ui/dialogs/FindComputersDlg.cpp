@@ -102,34 +102,30 @@ void CFindComputersDlg::Refresh() {
     m_pList->DeleteAllRows();
     m_rowEntries.clear();
     const std::vector<CNetworkScanner::DomainView> domains = m_scanner.Domains();
-    std::vector<CMyListCtrl::RowData> rows;
-    std::vector<bool> placeholder;
+    auto append = [this](const QStringList& texts, int image, int key) {
+        const int row = m_pList->AppendRow(texts.front());
+        for (int c = 1; c < texts.size(); ++c) m_pList->SetItemText(row, c, texts[c]);
+        m_pList->SetItemImage(row, image);
+        m_pList->SetRowKey(row, key);
+        return row;
+    };
+    int computers = 0;
     for (const auto& domain : domains) {
         const QString name = Q(domain.strName);
         if (domain.bSearching) {
-            CMyListCtrl::RowData row;
-            row.texts = {"Searching...", name, QString(), QString()};
-            row.image = 1;
-            row.sortTexts = {kLastSortText, CMyListCtrl::SortKeyText(name), kLastSortText,
-                             kLastSortText};
-            rows.push_back(std::move(row));
-            placeholder.push_back(true);
+            const int row = m_pList->RowCount();
+            append({"Searching...", name, QString(), QString()}, 1, row + kPlaceholderKey);
+            for (int c : {0, 2, 3}) m_pList->SetSortText(row, c, kLastSortText);
             m_rowEntries.emplace_back();
             continue;
         }
         for (const ServerEntry& entry : domain.computers) {
-            CMyListCtrl::RowData row;
-            row.texts = {Q(entry.strName), name, Q(entry.strOS), Q(entry.strComment)};
-            row.image = 0;
-            rows.push_back(std::move(row));
-            placeholder.push_back(false);
+            append({Q(entry.strName), name, Q(entry.strOS), Q(entry.strComment)}, 0,
+                   m_pList->RowCount());
             m_rowEntries.push_back(entry);
+            ++computers;
         }
     }
-    const int computers = static_cast<int>(std::count(placeholder.begin(), placeholder.end(), false));
-    m_pList->AppendRows(std::move(rows));
-    for (int row = 0; row < static_cast<int>(placeholder.size()); ++row)
-        m_pList->SetRowKey(row, placeholder[row] ? row + kPlaceholderKey : row);
     m_pList->RestoreSelection();
     m_pList->setUpdatesEnabled(true);
     m_pList->RestoreTopRow();
