@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "config/Registry.h"
+#include "support/DarkPalette.h"
 #include "support/TempDir.h"
 #include "ui/controls/MyListCtrl.h"
 
@@ -298,6 +299,17 @@ private slots:
         QTRY_COMPARE(list.columnWidth(2), 100);  // back to the start: back to the initial width
     }
 
+    void theSortedColumnsShadeFollowsThePalette() {
+        QPalette light;
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Text, Qt::black);
+        QCOMPARE(CMyListCtrl::SortedColumnColour(light), QColor(247, 247, 247));
+        // A dark theme keeps a dark strip under its light text.
+        const QColor dark = CMyListCtrl::SortedColumnColour(DarkPalette());
+        QVERIFY(dark.lightness() < 64);
+        QVERIFY(dark.lightness() > DarkPalette().color(QPalette::Base).lightness());
+    }
+
     void paintsTheSortedColumnAndTheEmptyHint() {
         auto list = NameSizeList();
         list->SetEmptyText("Click 'Add' below to add hosts.");
@@ -307,8 +319,9 @@ private slots:
         auto shot = [&] { return list->viewport()->grab().toImage(); };
         const int sortedX = list->header()->sectionViewportPosition(1) + 50;
         QImage image = shot();
-        QCOMPARE(image.pixelColor(sortedX, 150), CMyListCtrl::kSortedColumnColour);
-        QVERIFY(image.pixelColor(5, 150) != CMyListCtrl::kSortedColumnColour);
+        const QColor sorted = CMyListCtrl::SortedColumnColour(list->palette());
+        QCOMPARE(image.pixelColor(sortedX, 150), sorted);
+        QVERIFY(image.pixelColor(5, 150) != sorted);
 
         // The hint: nothing in the first 13 pixels, text right after.
         const QColor background = image.pixelColor(5, 150);
@@ -316,7 +329,7 @@ private slots:
             for (int y = from; y < to; ++y) {
                 for (int x = 0; x < picture.width(); ++x) {
                     const QColor c = picture.pixelColor(x, y);
-                    if (c != background && c != CMyListCtrl::kSortedColumnColour) return true;
+                    if (c != background && c != sorted) return true;
                 }
             }
             return false;

@@ -654,6 +654,16 @@ bool CMyListCtrl::eventFilter(QObject* watched, QEvent* event) {
     return QTreeView::eventFilter(watched, event);
 }
 
+QColor CMyListCtrl::SortedColumnColour(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    auto toward = [](int from, int to) {
+        return from + static_cast<int>(std::lround((to - from) * 0.03));
+    };
+    return QColor(toward(base.red(), text.red()), toward(base.green(), text.green()),
+                  toward(base.blue(), text.blue()));
+}
+
 void CMyListCtrl::paintEvent(QPaintEvent* event) {
     {
         // The sorted column's strip first, so that rows without a background show it.
@@ -663,7 +673,7 @@ void CMyListCtrl::paintEvent(QPaintEvent* event) {
             const int x = header()->sectionViewportPosition(m_nSortColumn);
             painter.fillRect(
                 QRect(x, 0, header()->sectionSize(m_nSortColumn), viewport()->height()),
-                kSortedColumnColour);
+                SortedColumnColour(palette()));
         }
     }
     QTreeView::paintEvent(event);

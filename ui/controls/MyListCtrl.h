@@ -25,7 +25,9 @@ public:
     // rows without a stable key (processes).
     enum { SELECT_BY_INDEX = 0, SELECT_BY_KEY = 1, SELECT_BY_TEXT = 2 };
 
-    static inline const QColor kSortedColumnColour{247, 247, 247};
+    // The sorted column's shade: the list's background moved 3% toward its text, so (247, 247,
+    // 247) on white and a slightly lighter strip on a dark theme.
+    static QColor SortedColumnColour(const QPalette& palette);
     static constexpr int kMaxSortText = 255;
     static constexpr int kEmptyTextTop = 13;  // pixels below the header
 
