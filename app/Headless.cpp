@@ -20,12 +20,12 @@
 #include "app/HistorySeries.h"
 #include "app/MetricsEndpoint.h"
 #include "app/ReportStep.h"
-#include "platform/TerminalText.h"
 #include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "engine/ProcessColumns.h"
+#include "platform/TerminalText.h"
 #include "platform/odbc/OdbcDataSourceConfig.h"
 #include "platform/secrets/SecretStore.h"
 #include "rules/Host.h"
@@ -221,8 +221,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     }
     for (auto it = options.hosts.begin(); it != options.hosts.end();) {
         // A host name never holds a '/', so such an argument is a file whatever its name.
-        bool isSession = strcasecmp(it->c_str(), "/i") == 0 ||
-                         it->find('/') != std::string::npos ||
+        bool isSession = strcasecmp(it->c_str(), "/i") == 0 || it->find('/') != std::string::npos ||
                          (it->size() > 4 && strcasecmp(it->c_str() + it->size() - 4, ".orv") == 0);
         if (!isSession) {
             ++it;
@@ -313,8 +312,8 @@ void PrintHost(CHostValues& host, const Options& options, std::string& out) {
         for (std::size_t i = 1; i < names.size(); ++i) {
             int n = static_cast<int>(i);
             out += "    " + TerminalText(names[i]) + "\n      " +
-                   Pair("Receive", text(NETRECEIVE, n)) +
-                   Pair("Send", text(NETSEND, n)) + "Link " + text(NETLINK, n) + "\n";
+                   Pair("Receive", text(NETRECEIVE, n)) + Pair("Send", text(NETSEND, n)) + "Link " +
+                   text(NETLINK, n) + "\n";
         }
     }
 }
@@ -442,8 +441,9 @@ int RunHeadless(const std::vector<std::string>& args) {
         bool last = strcasecmp(options.sessionFile.c_str(), "/i") == 0;
         int result = last ? session.OpenLastSession() : session.Load(options.sessionFile.c_str());
         if (result != 0) {
-            std::string why = result == -1 ? "the session file was made by a newer version"
-                                           : "Failed to open file. (" + session.GetLoadError() + ")";
+            std::string why = result == -1
+                                  ? "the session file was made by a newer version"
+                                  : "Failed to open file. (" + session.GetLoadError() + ")";
             std::fprintf(stderr, "orvane: %s\n", TerminalText(why).c_str());
             return 1;
         }

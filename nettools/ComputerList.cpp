@@ -41,7 +41,8 @@ std::string WithoutDomain(const std::string& hostName, const std::string& domain
     std::string host = WithoutRootDot(hostName);
     std::string suffix = "." + Lower(WithoutRootDot(domain));
     std::string lower = Lower(host);
-    if (lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (lower.size() > suffix.size() &&
+        lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0)
         host.resize(host.size() - suffix.size());
     return host;
 }
@@ -52,7 +53,9 @@ std::string ShortName(const std::string& hostName, const std::string& domain) {
     return name != WithoutRootDot(hostName) ? name : WithoutDomain(hostName, "local");
 }
 
-bool IsIpv4(const std::string& address) { return address.find(':') == std::string::npos; }
+bool IsIpv4(const std::string& address) {
+    return address.find(':') == std::string::npos;
+}
 
 std::string TxtValue(const DnsSdService& service, std::initializer_list<const char*> keys) {
     for (const char* key : keys)

@@ -40,9 +40,8 @@ std::vector<FoundComputerRow> FoundComputerRows(
             computers.push_back({entry.strName, domain.strName, entry.strOS, entry.strComment,
                                  AddHostName(entry, resolves)});
     }
-    std::stable_sort(computers.begin(), computers.end(), [](const auto& a, const auto& b) {
-        return a.computer < b.computer;
-    });
+    std::stable_sort(computers.begin(), computers.end(),
+                     [](const auto& a, const auto& b) { return a.computer < b.computer; });
     computers.insert(computers.end(), searching.begin(), searching.end());
     return computers;
 }

@@ -40,7 +40,9 @@ void CDomainScan::Rebuild() {
 
 CNetworkScanner::CNetworkScanner() = default;
 
-CNetworkScanner::~CNetworkScanner() { Stop(); }
+CNetworkScanner::~CNetworkScanner() {
+    Stop();
+}
 
 bool CNetworkScanner::Start() {
     std::lock_guard<std::mutex> control(m_control);
@@ -98,7 +100,9 @@ CDomainScan* CNetworkScanner::FindDomain(const std::string& name) {
     return nullptr;
 }
 
-void CNetworkScanner::OnBrowserThread() { ApplyThreadPriority(); }
+void CNetworkScanner::OnBrowserThread() {
+    ApplyThreadPriority();
+}
 
 void CNetworkScanner::OnDaemon(bool running, const std::string& why) {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -13,8 +13,8 @@
 // One browse domain and the computers announced in it. Its lock (the domain lock) guards the
 // computer list and the settled flag; the services behind the list are touched only by the
 // browser's thread. It is being searched until its first answer: a computer found, or every
-// browser done without one. A domain is deleted only under the scanner lock, by the browser's thread
-// or by Stop() after that thread has ended.
+// browser done without one. A domain is deleted only under the scanner lock, by the browser's
+// thread or by Stop() after that thread has ended.
 class CDomainScan {
 public:
     explicit CDomainScan(std::string name) : m_strName(std::move(name)) {}

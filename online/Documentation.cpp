@@ -19,7 +19,8 @@ std::vector<std::string> ReadmeCandidates() {
     std::vector<std::string> folders;
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) folders.push_back((program.parent_path().parent_path() / "share/doc/orvane").string());
+    if (!error)
+        folders.push_back((program.parent_path().parent_path() / "share/doc/orvane").string());
     folders.push_back("/usr/share/doc/orvane");
     std::vector<std::string> candidates;
     for (const std::string& folder : folders) {

@@ -103,12 +103,18 @@ std::string FormEncode(std::string_view value) {
 
 std::string FeedbackBody(const FeedbackForm& form, const SystemIdentity& system) {
     const std::pair<const char*, std::string_view> fields[] = {
-        {"app_name", kProductName},     {"app_version", kProgramVersion},
-        {"ostype", system.ostype},      {"version", system.version},
-        {"build", system.build},        {"langid", system.langid},
-        {"additional", system.additional}, {"about", form.about},
-        {"problem", form.problem},      {"used", form.used},
-        {"email", form.email},          {"comment", form.comment},
+        {"app_name", kProductName},
+        {"app_version", kProgramVersion},
+        {"ostype", system.ostype},
+        {"version", system.version},
+        {"build", system.build},
+        {"langid", system.langid},
+        {"additional", system.additional},
+        {"about", form.about},
+        {"problem", form.problem},
+        {"used", form.used},
+        {"email", form.email},
+        {"comment", form.comment},
     };
     std::string body;
     for (const auto& [name, value] : fields) {

@@ -60,7 +60,8 @@ UpdateCheckResult CheckForUpdates(const WebConfig& config, const std::atomic<boo
         return result;
     }
     result.latest = *latest;
-    result.answer = *latest == UpperAscii(kProgramVersion) ? UpdateAnswer::UpToDate : UpdateAnswer::Offered;
+    result.answer =
+        *latest == UpperAscii(kProgramVersion) ? UpdateAnswer::UpToDate : UpdateAnswer::Offered;
     return result;
 }
 
@@ -72,7 +73,8 @@ CWeeklyUpdateCheck::Start CWeeklyUpdateCheck::StartIfDue(
     if (!IsWebServerReachable(config)) return Start::NotConnected;
     m_worker.Start([config, onOffered = std::move(onOffered)](const std::atomic<bool>& cancel) {
         const UpdateCheckResult result = CheckForUpdates(config, &cancel);
-        if (result.answer == UpdateAnswer::Offered && !cancel && onOffered) onOffered(result.latest);
+        if (result.answer == UpdateAnswer::Offered && !cancel && onOffered)
+            onOffered(result.latest);
     });
     return Start::Started;
 }

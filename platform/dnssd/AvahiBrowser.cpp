@@ -123,21 +123,21 @@ struct CAvahiBrowser::Loop {
         Loop* loop = static_cast<Loop*>(self);
         loop->client = c;  // the first call comes before avahi_client_new returns
         switch (state) {
-        case AVAHI_CLIENT_S_RUNNING:
-        case AVAHI_CLIENT_S_REGISTERING:
-        case AVAHI_CLIENT_S_COLLISION:
-            loop->BrowseDomains();
-            break;
-        case AVAHI_CLIENT_CONNECTING:
-            loop->DropAll();
-            loop->ReportDaemon(false, avahi_strerror(AVAHI_ERR_NO_DAEMON));
-            break;
-        case AVAHI_CLIENT_FAILURE:
-            loop->DropAll();
-            loop->ReportDaemon(false, avahi_strerror(avahi_client_errno(c)));
-            // The client cannot be freed inside its own callback: a new one is made shortly.
-            loop->Schedule(1);
-            break;
+            case AVAHI_CLIENT_S_RUNNING:
+            case AVAHI_CLIENT_S_REGISTERING:
+            case AVAHI_CLIENT_S_COLLISION:
+                loop->BrowseDomains();
+                break;
+            case AVAHI_CLIENT_CONNECTING:
+                loop->DropAll();
+                loop->ReportDaemon(false, avahi_strerror(AVAHI_ERR_NO_DAEMON));
+                break;
+            case AVAHI_CLIENT_FAILURE:
+                loop->DropAll();
+                loop->ReportDaemon(false, avahi_strerror(avahi_client_errno(c)));
+                // The client cannot be freed inside its own callback: a new one is made shortly.
+                loop->Schedule(1);
+                break;
         }
     }
 
@@ -147,9 +147,9 @@ struct CAvahiBrowser::Loop {
         const char* name = avahi_client_get_domain_name(client);
         localDomain = name != nullptr ? name : "local";
         AddDomain(localDomain);
-        domainBrowser = avahi_domain_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                 nullptr, AVAHI_DOMAIN_BROWSER_BROWSE,
-                                                 static_cast<AvahiLookupFlags>(0), &Loop::OnDomain, this);
+        domainBrowser = avahi_domain_browser_new(
+            client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, nullptr, AVAHI_DOMAIN_BROWSER_BROWSE,
+            static_cast<AvahiLookupFlags>(0), &Loop::OnDomain, this);
     }
 
     static void OnDomain(AvahiDomainBrowser*, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
@@ -157,7 +157,8 @@ struct CAvahiBrowser::Loop {
         Loop* loop = static_cast<Loop*>(self);
         if (domain == nullptr) return;
         if (event == AVAHI_BROWSER_NEW) loop->AddDomain(domain);
-        if (event == AVAHI_BROWSER_REMOVE && domain != loop->localDomain) loop->RemoveDomain(domain);
+        if (event == AVAHI_BROWSER_REMOVE && domain != loop->localDomain)
+            loop->RemoveDomain(domain);
     }
 
     void AddDomain(const std::string& name) {
@@ -219,30 +220,30 @@ struct CAvahiBrowser::Loop {
         BrowserContext* context = static_cast<BrowserContext*>(data);
         Loop* loop = context->loop;
         switch (event) {
-        case AVAHI_BROWSER_NEW:
-        case AVAHI_BROWSER_REMOVE: {
-            DnsSdServiceKey key{interfaceIndex, protocol, name, type, context->domain};
-            if (event == AVAHI_BROWSER_REMOVE) {
-                loop->ForgetResolver(key);
-                loop->events.OnServiceRemoved(key);
+            case AVAHI_BROWSER_NEW:
+            case AVAHI_BROWSER_REMOVE: {
+                DnsSdServiceKey key{interfaceIndex, protocol, name, type, context->domain};
+                if (event == AVAHI_BROWSER_REMOVE) {
+                    loop->ForgetResolver(key);
+                    loop->events.OnServiceRemoved(key);
+                    break;
+                }
+                AvahiServiceResolver* resolver = avahi_service_resolver_new(
+                    loop->client, interfaceIndex, protocol, name, type, domain, AVAHI_PROTO_UNSPEC,
+                    static_cast<AvahiLookupFlags>(0), &Loop::OnResolved, loop);
+                if (resolver != nullptr) {
+                    loop->resolvers[resolver] = key;
+                    loop->domains[context->domain].pending++;
+                }
                 break;
             }
-            AvahiServiceResolver* resolver = avahi_service_resolver_new(
-                loop->client, interfaceIndex, protocol, name, type, domain, AVAHI_PROTO_UNSPEC,
-                static_cast<AvahiLookupFlags>(0), &Loop::OnResolved, loop);
-            if (resolver != nullptr) {
-                loop->resolvers[resolver] = key;
-                loop->domains[context->domain].pending++;
-            }
-            break;
-        }
-        case AVAHI_BROWSER_ALL_FOR_NOW:
-        case AVAHI_BROWSER_FAILURE:
-            context->answered = true;
-            loop->CheckSettled(context->domain);
-            break;
-        case AVAHI_BROWSER_CACHE_EXHAUSTED:
-            break;
+            case AVAHI_BROWSER_ALL_FOR_NOW:
+            case AVAHI_BROWSER_FAILURE:
+                context->answered = true;
+                loop->CheckSettled(context->domain);
+                break;
+            case AVAHI_BROWSER_CACHE_EXHAUSTED:
+                break;
         }
     }
 
@@ -266,7 +267,8 @@ struct CAvahiBrowser::Loop {
     static void OnResolved(AvahiServiceResolver* resolver, AvahiIfIndex interfaceIndex,
                            AvahiProtocol, AvahiResolverEvent event, const char*, const char*,
                            const char*, const char* hostName, const AvahiAddress* address,
-                           uint16_t port, AvahiStringList* txt, AvahiLookupResultFlags, void* self) {
+                           uint16_t port, AvahiStringList* txt, AvahiLookupResultFlags,
+                           void* self) {
         Loop* loop = static_cast<Loop*>(self);
         auto found = loop->resolvers.find(resolver);
         if (found == loop->resolvers.end()) return;
@@ -285,7 +287,9 @@ struct CAvahiBrowser::Loop {
 CAvahiBrowser::CAvahiBrowser(IDnsSdEvents& events, std::vector<std::string> serviceTypes)
     : m_events(events), m_serviceTypes(std::move(serviceTypes)) {}
 
-CAvahiBrowser::~CAvahiBrowser() { Stop(); }
+CAvahiBrowser::~CAvahiBrowser() {
+    Stop();
+}
 
 bool CAvahiBrowser::Start(std::string& error) {
     if (m_loop) return true;

@@ -72,7 +72,8 @@ HttpResult HttpPost(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (!request.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
+    if (!request.userAgent.empty())
+        curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
     // Added to the system's authorities (kept in CAPATH), not in place of them.
     if (!request.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -95,8 +96,8 @@ HttpResult HttpPost(const HttpRequest& request) {
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.error = "cancelled";
     } else if (answer.tooLarge) {
-        result.error = "the answer is larger than " + std::to_string(request.maxAnswerBytes) +
-                       " bytes";
+        result.error =
+            "the answer is larger than " + std::to_string(request.maxAnswerBytes) + " bytes";
     } else if (code != CURLE_OK) {
         result.error = errorText[0] ? errorText : curl_easy_strerror(code);
         // curl calls a silent server "too slow"; say plainly that it did not answer in time.

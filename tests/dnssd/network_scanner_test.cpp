@@ -31,7 +31,8 @@ bool WaitFor(const std::function<bool()>& done) {
     return done();
 }
 
-const FoundComputerRow* Find(const Rows& rows, const std::string& computer, const std::string& domain) {
+const FoundComputerRow* Find(const Rows& rows, const std::string& computer,
+                             const std::string& domain) {
     for (const FoundComputerRow& row : rows)
         if (row.computer == computer && row.domain == domain) return &row;
     return nullptr;
@@ -53,7 +54,8 @@ TEST(NetworkScanner, AnnouncedHostsAreListedMergedPerDomainAndWithdrawnHostsGo) 
     alpha.Service("alpha.local", "alpha", "_sftp-ssh._tcp", 22);
     alpha.Service("alpha.local", "alpha files", "_smb._tcp", 445);
     alpha.Service("alpha.local", "alpha console", "_https._tcp", 9090);
-    alpha.Service("alpha.local", "alpha", "_device-info._tcp", 0, {"model=ThinkPad X1", "os=Debian 12"});
+    alpha.Service("alpha.local", "alpha", "_device-info._tcp", 0,
+                  {"model=ThinkPad X1", "os=Debian 12"});
     alpha.Service("alpha.local", "alpha", "_ssh._tcp", 22, {}, "test.example");
     beta.Host("beta.local", "10.78.0.12");
     beta.Service("beta.local", "beta", "_ssh._tcp", 2222);
@@ -64,7 +66,8 @@ TEST(NetworkScanner, AnnouncedHostsAreListedMergedPerDomainAndWithdrawnHostsGo) 
         Rows rows = RowsOf(scanner);
         const FoundComputerRow* a = Find(rows, "alpha", "local");
         return a != nullptr && a->description == "SSH, SFTP, SMB, web console :9090" &&
-               Find(rows, "beta", "local") != nullptr && Find(rows, "alpha", "test.example") != nullptr;
+               Find(rows, "beta", "local") != nullptr &&
+               Find(rows, "alpha", "test.example") != nullptr;
     })) << ::testing::PrintToString(scanner.Domains().size());
     EXPECT_EQ(scanner.State(), SCAN_BROWSING);
 
@@ -127,8 +130,9 @@ TEST(NetworkScanner, GoesOnWhenTheDaemonStopsAndComesBack) {
     EXPECT_TRUE(WaitFor([&] { return scanner.State() == SCAN_NO_DAEMON; }));
     EXPECT_TRUE(scanner.Domains().empty());
 
-    const std::string start = std::string("avahi-daemon --no-drop-root --no-chroot --no-rlimits -D -f '") +
-                              getenv("ORVANE_TEST_AVAHI_CONF") + "'";
+    const std::string start =
+        std::string("avahi-daemon --no-drop-root --no-chroot --no-rlimits -D -f '") +
+        getenv("ORVANE_TEST_AVAHI_CONF") + "'";
     ASSERT_EQ(std::system(start.c_str()), 0);
     AvahiPublisher after;
     after.Host("echo.local", "10.78.0.15");
@@ -162,7 +166,8 @@ TEST(NetworkScanner, StartAndStopWhileBrowsingAndBeingRead) {
             EXPECT_TRUE(WaitFor([&] {
                 auto domains = scanner.Domains();
                 return !domains.empty() && domains[0].computers.size() == 6;
-            })) << "round " << round;
+            })) << "round "
+                << round;
         }
         scanner.Stop();
     }

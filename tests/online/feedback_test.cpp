@@ -39,7 +39,8 @@ protected:
 
 TEST_F(Feedback, ServerDecodesExactlyWhatWasTyped) {
     const FeedbackForm form{"A bug", "Annoying", "Both at home and work", "me+you&co=1@example.org",
-                            "100% sure: a & b = c\nline two: gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n" +
+                            "100% sure: a & b = c\nline two: gr\xC3\xBC\xC3\x9F"
+                            "e \xE2\x82\xAC\n" +
                                 std::string(3000, '=')};
     const SystemIdentity system = CurrentSystemIdentity();
     const std::string body = FeedbackBody(form, system);

@@ -26,7 +26,8 @@ public:
     }
     // A service of `host` in `domain` ("" for the daemon's own), with TXT items.
     void Service(const std::string& host, const std::string& title, const std::string& type,
-                 int port, const std::vector<std::string>& txt = {}, const std::string& domain = "") {
+                 int port, const std::vector<std::string>& txt = {},
+                 const std::string& domain = "") {
         std::vector<std::string> args = {"-s", "-H", host};
         if (!domain.empty()) args.insert(args.end(), {"-d", domain});
         args.insert(args.end(), {title, type, std::to_string(port)});

@@ -50,7 +50,8 @@ struct TestHttpd {
     bool LastRecord(std::string& body, std::string& json) const {
         int newest = 0;
         for (const auto& entry : std::filesystem::directory_iterator(state + "/records")) {
-            if (entry.path().extension() == ".body") newest = std::max(newest, std::stoi(entry.path().stem()));
+            if (entry.path().extension() == ".body")
+                newest = std::max(newest, std::stoi(entry.path().stem()));
         }
         if (newest == 0) return false;
         const std::string base = state + "/records/" + std::to_string(newest);

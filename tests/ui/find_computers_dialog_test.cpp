@@ -92,7 +92,8 @@ private slots:
         m_hosts.Service("beta.local", "beta", "_ssh._tcp", 2222);
         m_hosts.Service("beta.local", "beta", "_sftp-ssh._tcp", 2222);
         m_hosts.Host("gamma-with-a-rather-long-host-name.local", "10.78.0.13");
-        m_hosts.Service("gamma-with-a-rather-long-host-name.local", "gamma", "_workstation._tcp", 9);
+        m_hosts.Service("gamma-with-a-rather-long-host-name.local", "gamma", "_workstation._tcp",
+                        9);
         m_hosts.Service("gamma-with-a-rather-long-host-name.local", "gamma", "_smb._tcp", 445);
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
         m_window->show();
@@ -116,8 +117,10 @@ private slots:
         CMyListCtrl& list = *dialog->List();
         int alpha = RowOf(list, "alpha", "local");
         QVERIFY(alpha >= 0);
-        QCOMPARE(list.ItemText(alpha, Dlg::kSystemColumn), QString("Debian GNU/Linux 12, ThinkPad X1"));
-        QCOMPARE(list.ItemText(alpha, Dlg::kDescriptionColumn), QString("SSH, SMB, web console :9090"));
+        QCOMPARE(list.ItemText(alpha, Dlg::kSystemColumn),
+                 QString("Debian GNU/Linux 12, ThinkPad X1"));
+        QCOMPARE(list.ItemText(alpha, Dlg::kDescriptionColumn),
+                 QString("SSH, SMB, web console :9090"));
         QVERIFY(RowOf(list, "alpha", "test.example") >= 0);
         int beta = RowOf(list, "beta", "local");
         QVERIFY(beta >= 0);
@@ -142,10 +145,12 @@ private slots:
         });
         list.SelectRow(last);
         emit list.rowDoubleClicked(last);
-        QCOMPARE(messages, QStringList{"This domain is currently being searched and cannot be added."});
+        QCOMPARE(messages,
+                 QStringList{"This domain is currently being searched and cannot be added."});
         QCOMPARE(m_session.GetHostCount(), 0);
 
-        if (const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        if (const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+            !folder.isEmpty()) {
             dialog->grab().save(folder + "/find_computers.png");
             // Larger, as maximised: no window manager is needed to lay it out.
             const QSize designed = dialog->size();

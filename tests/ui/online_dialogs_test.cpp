@@ -101,7 +101,8 @@ private slots:
         dialog.show();
         QVERIFY(ended.wait(10000));
         QVERIFY(!dialog.IsPageShown());
-        QVERIFY2(dialog.PlaceholderText().contains("status 500"), qPrintable(dialog.PlaceholderText()));
+        QVERIFY2(dialog.PlaceholderText().contains("status 500"),
+                 qPrintable(dialog.PlaceholderText()));
         Save(dialog, "check-for-updates-failed");
     }
 
@@ -158,7 +159,8 @@ private slots:
             CFeedbackDlg dialog(Config(c.prefix));
             dialog.SetMessageSink(Sink());
             dialog.show();
-            qobject_cast<QPlainTextEdit*>(dialog.Control(CFeedbackDlg::kComment))->setPlainText("x");
+            qobject_cast<QPlainTextEdit*>(dialog.Control(CFeedbackDlg::kComment))
+                ->setPlainText("x");
             QSignalSpy ended(&dialog, &CFeedbackDlg::sendEnded);
             dialog.OnSubmit();
             QVERIFY(ended.wait(10000));
@@ -257,7 +259,8 @@ private slots:
 
         QCOMPARE(CAboutDlg::BuildDateText("2003-06-29"), QString("June 29, 2003"));
         const QString notices = CNoticesDlg::NoticesText();
-        for (const char* name : {"Qt 6", "libssh", "libcurl", "unixODBC", "eSpeak NG", "libsndfile"})
+        for (const char* name :
+             {"Qt 6", "libssh", "libcurl", "unixODBC", "eSpeak NG", "libsndfile"})
             QVERIFY2(notices.contains(name), name);
         CNoticesDlg noticesWindow;
         noticesWindow.show();

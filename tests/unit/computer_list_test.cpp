@@ -46,8 +46,9 @@ TEST(ComputerList, ServicesOfOneHostMergeIntoOneComputer) {
     EXPECT_EQ(computers[2].strComment, "");
 
     // A multicast host announcing in another domain keeps its name under "local".
-    computers = MergeServices("example.org", {Service("_ssh._tcp", "alpha.local", "10.0.0.1", 22),
-                                              Service("_ssh._tcp", "beta.example.org", "10.0.0.2", 22)});
+    computers =
+        MergeServices("example.org", {Service("_ssh._tcp", "alpha.local", "10.0.0.1", 22),
+                                      Service("_ssh._tcp", "beta.example.org", "10.0.0.2", 22)});
     ASSERT_EQ(computers.size(), 2u);
     EXPECT_EQ(computers[0].strName, "alpha");
     EXPECT_EQ(computers[1].strName, "beta");
@@ -95,8 +96,8 @@ TEST(NetworkScanner, DomainsSearchUntilTheirFirstAnswerAndVanishWithTheNetwork) 
 
     events.OnServiceResolved(Service("_ssh._tcp", "alpha.local", "10.0.0.1", 22));
     events.OnDomainSettled("example.org");
-    events.OnServiceResolved(Service("_ssh._tcp", "alpha.example.org", "10.0.0.1", 22, {}, 0,
-                                     "example.org"));
+    events.OnServiceResolved(
+        Service("_ssh._tcp", "alpha.example.org", "10.0.0.1", 22, {}, 0, "example.org"));
     events.OnServiceResolved(Service("_ssh._tcp", "nowhere.local", "10.0.0.9", 22, {}, 0, "gone"));
     domains = scanner.Domains();
     EXPECT_FALSE(domains[0].bSearching);

@@ -36,11 +36,11 @@ TEST(UpdateAnswer, WeeklyRuleTakesTheUnsignedDifference) {
         bool due;
     };
     const Case cases[] = {
-        {0, true},                     // never checked
-        {now - week + 1, false},       // six days and a bit ago
-        {now - week, true},            // exactly a week ago
-        {now - 8 * 86400, true},       // clock went forward
-        {now + 86400, true},           // clock went back: a check "in the future" is due
+        {0, true},                // never checked
+        {now - week + 1, false},  // six days and a bit ago
+        {now - week, true},       // exactly a week ago
+        {now - 8 * 86400, true},  // clock went forward
+        {now + 86400, true},      // clock went back: a check "in the future" is due
         {now, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsUpdateCheckDue(c.last, now), c.due) << c.last;
@@ -138,8 +138,8 @@ TEST(NetworkState, VerdictsOfNetworkManagerAndTheRoutes) {
     const char* title =
         "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
     const std::string withDefault = std::string(title) +
-        "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
-        "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+                                    "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                                    "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
     const std::string localOnly =
         std::string(title) + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
     const std::string downDefault =
@@ -150,11 +150,12 @@ TEST(NetworkState, VerdictsOfNetworkManagerAndTheRoutes) {
     EXPECT_FALSE(HasDefaultRouteV4(""));
 
     const std::string zero(32, '0');
-    const std::string v6Default = zero + " 00 " + zero + " 00 fd000000000000000000000000000001 "
+    const std::string v6Default = zero + " 00 " + zero +
+                                  " 00 fd000000000000000000000000000001 "
                                   "00000400 00000003 00000000 00000003     eth0\n";
     // The kernel's unreachable default on lo (reject flag) is no way out.
-    const std::string v6Reject = zero + " 00 " + zero + " 00 " + zero +
-                                 " ffffffff 00000001 00000000 00200200       lo\n";
+    const std::string v6Reject =
+        zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200       lo\n";
     EXPECT_TRUE(HasDefaultRouteV6(v6Reject + v6Default));
     EXPECT_FALSE(HasDefaultRouteV6(v6Reject));
 }

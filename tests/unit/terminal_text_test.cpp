@@ -13,7 +13,9 @@ TEST(TerminalText, ControlCharactersAreEscapedAndTheRestKept) {
         {"two\nlines\r\tx", "two\\nlines\\r\\tx"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"del\x7f", "del\\x7f"},
-        {"csi\xc2\x9b" "2J", "csi\\u009b2J"},      // C1 control in UTF-8
+        {"csi\xc2\x9b"
+         "2J",
+         "csi\\u009b2J"},  // C1 control in UTF-8
         {"J\xc3\xb6rg \xc2\xa0\xe2\x80\xa6", "J\xc3\xb6rg \xc2\xa0\xe2\x80\xa6"},  // text stays
         {"back\\slash", "back\\slash"},
     };

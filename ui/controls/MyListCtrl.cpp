@@ -191,8 +191,8 @@ public:
             if (byNumber) {
                 numbers[at] = source ? source->Number(stored, column) : NumberKey(rows[at], column);
             } else {
-                texts[at] = source ? SortKeyText(source->Text(stored, column))
-                                   : TextKey(rows[at], column);
+                texts[at] =
+                    source ? SortKeyText(source->Text(stored, column)) : TextKey(rows[at], column);
             }
         }
         auto less = [&](int a, int b) {
@@ -228,8 +228,7 @@ private:
     static QString TextKey(const Row& r, int column) {
         if (column < static_cast<int>(r.ownSortText.size()) && r.ownSortText[column])
             return r.sortTexts[column];
-        return column < static_cast<int>(r.texts.size()) ? SortKeyText(r.texts[column])
-                                                         : QString();
+        return column < static_cast<int>(r.texts.size()) ? SortKeyText(r.texts[column]) : QString();
     }
 
     CMyListCtrl* m_list;

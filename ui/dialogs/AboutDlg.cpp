@@ -1,8 +1,8 @@
 #include "ui/dialogs/AboutDlg.h"
 
 #include <QDate>
-#include <QFontDatabase>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -43,12 +43,14 @@ CAboutDlg::CAboutDlg(const QString& website, const QString& supportMail, QWidget
     auto* product = place(new QGroupBox("Product Information", this), 0, 8, 8, 364, 112);
     auto* icon = static_cast<QLabel*>(place(new QLabel(this), 0, 22, 34, 48, 48));
     icon->setPixmap(ProgramIcon().pixmap(48, 48));
-    auto* name = static_cast<CElidedLabel*>(place(new CElidedLabel(this), kProductText, 84, 34, 276, 22));
+    auto* name =
+        static_cast<CElidedLabel*>(place(new CElidedLabel(this), kProductText, 84, 34, 276, 22));
     name->SetText(QString("%1 %2").arg(kProductName, kProgramVersion));
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    auto* built = static_cast<CElidedLabel*>(place(new CElidedLabel(this), kBuildText, 84, 58, 276, 22));
+    auto* built =
+        static_cast<CElidedLabel*>(place(new CElidedLabel(this), kBuildText, 84, 58, 276, 22));
     built->SetText(BuildDateText(ORVANE_BUILD_DATE));
     auto* notices = static_cast<QPushButton*>(
         place(new QPushButton("Third-Party Notices...", this), kNotices, 84, 84, 170, 27));
@@ -57,7 +59,8 @@ CAboutDlg::CAboutDlg(const QString& website, const QString& supportMail, QWidget
     if (support) {
         place(new QGroupBox("Support Information", this), 0, 8, y, 364, 76);
         auto* websiteLabel = place(new QLabel("Company Website:", this), 0, 22, y + 24, 150, 22);
-        auto* supportLabel = place(new QLabel("Online Product Support:", this), 0, 22, y + 48, 150, 22);
+        auto* supportLabel =
+            place(new QLabel("Online Product Support:", this), 0, 22, y + 48, 150, 22);
         m_pWebsite = static_cast<CHyperLink*>(
             place(new CHyperLink(this), kWebsiteLink, 176, y + 24, 182, 22));
         m_pSupport = static_cast<CHyperLink*>(
@@ -71,7 +74,8 @@ CAboutDlg::CAboutDlg(const QString& website, const QString& supportMail, QWidget
         m_pSupport->setVisible(!supportMail.isEmpty());
         y += 84;
     }
-    auto* ok = static_cast<QPushButton*>(place(new QPushButton("OK", this), kOk, 282, y + 12, 90, 27));
+    auto* ok =
+        static_cast<QPushButton*>(place(new QPushButton("OK", this), kOk, 282, y + 12, 90, 27));
     product->lower();
     ok->setDefault(true);
 

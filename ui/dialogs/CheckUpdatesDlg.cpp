@@ -24,7 +24,8 @@ CCheckUpdatesDlg::CCheckUpdatesDlg(WebConfig config, QWidget* parent)
         return widget;
     };
     place(new QLabel("Show latest", this), 0, 14, 14, 80, 22);
-    m_pShowLatest = static_cast<QComboBox*>(place(new QComboBox(this), kShowLatest, 96, 12, 220, 25));
+    m_pShowLatest =
+        static_cast<QComboBox*>(place(new QComboBox(this), kShowLatest, 96, 12, 220, 25));
     auto* group = static_cast<QGroupBox*>(
         place(new QGroupBox("Version History", this), kGroup, 8, 46, 548, 290));
     m_pPlaceholder =
@@ -87,8 +88,8 @@ void CCheckUpdatesDlg::Navigate() {
             HttpPost(WebRequest(config, kUpdatePath, UpdateRequestBody(), &cancel));
         if (cancel) return;
         const bool ok = result.Succeeded();
-        const QString text = ok ? QString::fromUtf8(result.body)
-                                : QString::fromStdString(HttpFailureText(result));
+        const QString text =
+            ok ? QString::fromUtf8(result.body) : QString::fromStdString(HttpFailureText(result));
         // Delivered only while the window lives: stopping the worker waits for this call.
         QMetaObject::invokeMethod(
             this, [this, ok, text] { OnFetched(ok, text); }, Qt::QueuedConnection);

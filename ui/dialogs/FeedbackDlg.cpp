@@ -31,9 +31,9 @@ CFeedbackDlg::CFeedbackDlg(WebConfig config, QWidget* parent)
         box->setCurrentIndex(0);
         return box;
     };
-    m_pAbout = combo(kAbout, 30,
-                     {"The program in general", "An interface design issue",
-                      "A feature suggestion", "A bug"});
+    m_pAbout = combo(
+        kAbout, 30,
+        {"The program in general", "An interface design issue", "A feature suggestion", "A bug"});
     m_pProblem = combo(kProblem, 62, {"Not a problem", "Noticeable", "Annoying", "Intolerable"});
     m_pUsed = combo(kUsed, 94, {"At home", "At work", "Both at home and work"});
     m_pEmail = static_cast<QLineEdit*>(place(new QLineEdit(this), kEmail, 200, 126, 200, 25));
@@ -77,8 +77,8 @@ FeedbackForm CFeedbackDlg::Form() const {
 }
 
 void CFeedbackDlg::EnableForm(bool on) {
-    for (int id : {int(kGroup), int(kSubmit), int(kAbout), int(kProblem), int(kUsed),
-                   int(kEmail), int(kComment)}) {
+    for (int id : {int(kGroup), int(kSubmit), int(kAbout), int(kProblem), int(kUsed), int(kEmail),
+                   int(kComment)}) {
         Control(id)->setEnabled(on);
     }
     for (int id = kFirstLabel; id <= kLastLabel; ++id) Control(id)->setEnabled(on);

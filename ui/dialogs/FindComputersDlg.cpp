@@ -16,7 +16,9 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Placeholders sort after every computer in ascending order.
 const QString kLastSortText = QString(QChar(0xFF));
@@ -39,12 +41,11 @@ CFindComputersDlg::CFindComputersDlg(CNetworkScanner& scanner, AddHost addHost, 
     m_pList = static_cast<CMyListCtrl*>(place(new CMyListCtrl(this), kList, 16, 16, 679, 302));
     auto* domainsLabel = place(new QLabel("Domains:", this), kDomainsLabel, 8, 341, 70, 22);
     m_pDomains = static_cast<QLabel*>(place(new QLabel("0", this), kDomainsCount, 80, 341, 60, 22));
-    auto* computersLabel =
-        place(new QLabel("Computers:", this), kComputersLabel, 150, 341, 80, 22);
+    auto* computersLabel = place(new QLabel("Computers:", this), kComputersLabel, 150, 341, 80, 22);
     m_pComputers =
         static_cast<QLabel*>(place(new QLabel("0", this), kComputersCount, 232, 341, 60, 22));
-    auto* close = static_cast<QPushButton*>(
-        place(new QPushButton("Close", this), kClose, 613, 339, 90, 27));
+    auto* close =
+        static_cast<QPushButton*>(place(new QPushButton("Close", this), kClose, 613, 339, 90, 27));
     close->setAutoDefault(false);
     frame->lower();
 
@@ -86,9 +87,13 @@ CFindComputersDlg::CFindComputersDlg(CNetworkScanner& scanner, AddHost addHost, 
 
 CFindComputersDlg::~CFindComputersDlg() = default;
 
-int CFindComputersDlg::DomainCount() const { return m_pDomains->text().toInt(); }
+int CFindComputersDlg::DomainCount() const {
+    return m_pDomains->text().toInt();
+}
 
-int CFindComputersDlg::ComputerCount() const { return m_pComputers->text().toInt(); }
+int CFindComputersDlg::ComputerCount() const {
+    return m_pComputers->text().toInt();
+}
 
 void CFindComputersDlg::Refresh() {
     m_scanner.Start();

@@ -38,43 +38,42 @@ bool CLogQueryThread::Start(const LogTable& table, const LogFilter& filter, Hand
         },
         Qt::QueuedConnection);
 
-    m_thread =
-        std::thread([this, &table, filter, run, shared, receiver] {
-            ApplyThreadPriority();
-            auto sink = [&](std::vector<OdbcTextRow>&& rows) {
-                {
-                    std::unique_lock lock(run->mutex);
-                    run->shown.wait(
-                        lock, [&] { return run->cancelled || run->inFlight < kRowsetsInFlight; });
-                    if (run->cancelled) return false;
-                    ++run->inFlight;
-                }
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [run, shared, rows = std::move(rows)]() mutable {
-                        {
-                            std::lock_guard lock(run->mutex);
-                            --run->inFlight;
-                        }
-                        run->shown.notify_all();
-                        if (!run->cancelled) shared->rowset(std::move(rows));
-                    },
-                    Qt::QueuedConnection);
-                return true;
-            };
-            LogStreamResult result = StreamLog(table, filter, sink);
+    m_thread = std::thread([this, &table, filter, run, shared, receiver] {
+        ApplyThreadPriority();
+        auto sink = [&](std::vector<OdbcTextRow>&& rows) {
             {
-                std::lock_guard lock(run->mutex);
-                if (run->cancelled && result.ok) result.cancelled = true;
+                std::unique_lock lock(run->mutex);
+                run->shown.wait(lock,
+                                [&] { return run->cancelled || run->inFlight < kRowsetsInFlight; });
+                if (run->cancelled) return false;
+                ++run->inFlight;
             }
-            // Queued behind the last rowset, so the window sees the whole query before the end.
             QMetaObject::invokeMethod(
                 receiver,
-                [this, run, shared, result] {
-                    if (m_run == run) m_run.reset();
-                    shared->finished(result);
+                [run, shared, rows = std::move(rows)]() mutable {
+                    {
+                        std::lock_guard lock(run->mutex);
+                        --run->inFlight;
+                    }
+                    run->shown.notify_all();
+                    if (!run->cancelled) shared->rowset(std::move(rows));
                 },
                 Qt::QueuedConnection);
-        });
+            return true;
+        };
+        LogStreamResult result = StreamLog(table, filter, sink);
+        {
+            std::lock_guard lock(run->mutex);
+            if (run->cancelled && result.ok) result.cancelled = true;
+        }
+        // Queued behind the last rowset, so the window sees the whole query before the end.
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, run, shared, result] {
+                if (m_run == run) m_run.reset();
+                shared->finished(result);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }

@@ -81,8 +81,7 @@ int64_t CReportLogDlg::RowNumber(const OdbcTextRow& row, int column) const {
     const int value = column - kFirstValueColumn;
     if (value < 0 || value >= kValueColumns) return 0;
     const std::size_t stored = 4 + static_cast<std::size_t>(value);
-    return stored < row.size() && row[stored] ? std::strtoll(row[stored]->c_str(), nullptr, 10)
-                                              : 0;
+    return stored < row.size() && row[stored] ? std::strtoll(row[stored]->c_str(), nullptr, 10) : 0;
 }
 
 std::string CReportLogDlg::OwnDataSource() const {

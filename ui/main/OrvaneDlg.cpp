@@ -433,8 +433,8 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
 
 void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
     int selected = static_cast<int>(m_pHostList->SelectedRows().size());
-    QMenu* menu = BuildHostContextMenu(this, selected, [this](int id) { RunCommand(id); },
-                                       &m_commandPrograms);
+    QMenu* menu = BuildHostContextMenu(
+        this, selected, [this](int id) { RunCommand(id); }, &m_commandPrograms);
     menu->popup(globalPos);
 }
 
