@@ -65,7 +65,8 @@ void BM_XmlSetText(benchmark::State& state) {
     const std::string& strText = SessionText();
     CXmlDocument doc;
     for (auto _ : state) {
-        if (!doc.SetText(strText)) state.SkipWithError("parse failed");
+        if (!doc.SetText(strText))
+            state.SkipWithError("parse failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strText.size()));
 }
@@ -87,7 +88,8 @@ void BM_XmlSetTextAndWalk(benchmark::State& state) {
             }
             doc.LeaveToParent();
         }
-        if (nChildren != static_cast<size_t>(HOSTS) * 15) state.SkipWithError("walk incomplete");
+        if (nChildren != static_cast<size_t>(HOSTS) * 15)
+            state.SkipWithError("walk incomplete");
         benchmark::DoNotOptimize(nBytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strText.size()));
@@ -99,7 +101,8 @@ void BM_PugixmlLoad(benchmark::State& state) {
     const std::string& strText = SessionText();
     for (auto _ : state) {
         pugi::xml_document doc;
-        if (!doc.load_buffer(strText.data(), strText.size())) state.SkipWithError("parse failed");
+        if (!doc.load_buffer(strText.data(), strText.size()))
+            state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(doc.first_child());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strText.size()));

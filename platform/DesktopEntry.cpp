@@ -65,10 +65,13 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 bool IsKeyLine(std::string_view line, std::string_view key, std::string_view* value) {
     std::string_view trimmed = Trim(line);
-    if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == '[') return false;
+    if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == '[')
+        return false;
     auto eq = trimmed.find('=');
-    if (eq == trimmed.npos || Trim(trimmed.substr(0, eq)) != key) return false;
-    if (value) *value = Trim(trimmed.substr(eq + 1));
+    if (eq == trimmed.npos || Trim(trimmed.substr(0, eq)) != key)
+        return false;
+    if (value)
+        *value = Trim(trimmed.substr(eq + 1));
     return true;
 }
 
@@ -114,8 +117,10 @@ std::string DesktopEntryWithValue(std::string_view text, std::string_view group,
         }
     }
     if (!done) {
-        if (!out.empty() && out.substr(out.size() - 2) != "\n\n") out += '\n';
-        if (!sawGroup) out += '[' + std::string(group) + "]\n";
+        if (!out.empty() && out.substr(out.size() - 2) != "\n\n")
+            out += '\n';
+        if (!sawGroup)
+            out += '[' + std::string(group) + "]\n";
         out += newLine + '\n';
     }
     return out;
@@ -151,7 +156,8 @@ std::string DesktopExecQuote(std::string_view argument) {
     }
     std::string out = "\"";
     for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
         out += c;
     }
     out += '"';
@@ -173,7 +179,8 @@ std::vector<std::string> DesktopExecSplit(std::string_view exec) {
                 current += c;
             }
         } else if (c == ' ' || c == '\t') {
-            if (inArg) args.push_back(std::move(current));
+            if (inArg)
+                args.push_back(std::move(current));
             current.clear();
             inArg = false;
         } else {
@@ -185,6 +192,7 @@ std::vector<std::string> DesktopExecSplit(std::string_view exec) {
             }
         }
     }
-    if (inArg) args.push_back(std::move(current));
+    if (inArg)
+        args.push_back(std::move(current));
     return args;
 }

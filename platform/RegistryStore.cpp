@@ -51,9 +51,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -93,9 +96,11 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
                 out += '\t';
                 break;
             case 'x': {
-                if (pos + 2 >= line.size()) return false;
+                if (pos + 2 >= line.size())
+                    return false;
                 int hi = HexDigit(line[pos + 1]), lo = HexDigit(line[pos + 2]);
-                if (hi < 0 || lo < 0) return false;
+                if (hi < 0 || lo < 0)
+                    return false;
                 out += static_cast<char>(hi * 16 + lo);
                 pos += 2;
                 break;
@@ -130,9 +135,11 @@ bool DecodeKeyPath(std::string_view text, std::string& out) {
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size()) return false;
+        if (i + 2 >= text.size())
+            return false;
         int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
     }
@@ -140,11 +147,13 @@ bool DecodeKeyPath(std::string_view text, std::string& out) {
 }
 
 bool ParseDword(std::string_view text, uint32_t& out) {
-    if (text.empty() || text.size() > 8) return false;
+    if (text.empty() || text.size() > 8)
+        return false;
     uint32_t value = 0;
     for (char c : text) {
         int d = HexDigit(c);
-        if (d < 0) return false;
+        if (d < 0)
+            return false;
         value = value * 16 + static_cast<uint32_t>(d);
     }
     out = value;
@@ -179,10 +188,12 @@ std::string NormalizeKeyPath(std::string_view path) {
         std::string_view part =
             path.substr(start, sep == std::string_view::npos ? path.npos : sep - start);
         if (!part.empty()) {
-            if (!out.empty()) out += '\\';
+            if (!out.empty())
+                out += '\\';
             out += part;
         }
-        if (sep == std::string_view::npos) break;
+        if (sep == std::string_view::npos)
+            break;
         start = sep + 1;
     }
     return out;
@@ -210,14 +221,16 @@ void RegistryTree::CreateKey(const std::string& path) {
 
 const RegValue* RegistryTree::FindValue(const std::string& path, const std::string& name) const {
     auto key = m_keys.find(path);
-    if (key == m_keys.end()) return nullptr;
+    if (key == m_keys.end())
+        return nullptr;
     auto value = key->second.find(name);
     return value == key->second.end() ? nullptr : &value->second;
 }
 
 bool RegistryTree::SetValue(const std::string& path, const std::string& name, RegValue value) {
     auto key = m_keys.find(path);
-    if (key == m_keys.end()) return false;
+    if (key == m_keys.end())
+        return false;
     key->second[name] = std::move(value);
     return true;
 }
@@ -228,7 +241,8 @@ bool RegistryTree::DeleteValue(const std::string& path, const std::string& name)
 }
 
 bool RegistryTree::DeleteKey(const std::string& path) {
-    if (path.empty() || HasSubkeys(path)) return false;
+    if (path.empty() || HasSubkeys(path))
+        return false;
     return m_keys.erase(path) != 0;
 }
 
@@ -268,8 +282,10 @@ RegistryTree RegistryTree::Parse(std::string_view text, bool& damaged) {
         std::size_t eol = text.find('\n', start);
         std::string_view line = text.substr(start, eol == text.npos ? text.npos : eol - start);
         start = eol == text.npos ? text.size() : eol + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
         if (line == kHeader) {
             sawHeader = true;
             continue;
@@ -278,7 +294,8 @@ RegistryTree RegistryTree::Parse(std::string_view text, bool& damaged) {
             sawEnd = true;
             continue;
         }
-        if (line.front() == ';') continue;
+        if (line.front() == ';')
+            continue;
         sawEnd = false;  // content after an end marker: the marker was not the end
         if (line.front() == '[' && line.back() == ']') {
             std::string path;
@@ -300,7 +317,8 @@ RegistryTree RegistryTree::Parse(std::string_view text, bool& damaged) {
         }
         tree.m_keys[*currentKey][name] = std::move(value);
     }
-    if (!sawHeader || !sawEnd) damaged = true;
+    if (!sawHeader || !sawEnd)
+        damaged = true;
     return tree;
 }
 
@@ -310,7 +328,8 @@ RegistryStore RegistryStore::CurrentUser() {
 
 RegistryTree RegistryStore::Load() const {
     auto text = ReadWholeFile(m_strPath, kMaxFileBytes);
-    if (!text) return {};
+    if (!text)
+        return {};
     bool damaged = false;
     return RegistryTree::Parse(*text, damaged);
 }

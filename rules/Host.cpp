@@ -100,8 +100,7 @@ void CHost::StartTriggerThreads() {
     if (!m_bTriggersActive) return;
     IRuleLookup* lookup = GetRuleLookup();
     for (int i = static_cast<int>(m_arrTriggers.size()) - 1; i >= 0; --i) {
-        if (!lookup ||
-            !lookup->LookupRule(m_arrTriggers[static_cast<std::size_t>(i)].m_strRuleId)) {
+        if (!lookup || !lookup->LookupRule(m_arrTriggers[static_cast<std::size_t>(i)].m_strRuleId)) {
             RemoveTrigger(i);
         }
     }

@@ -151,7 +151,8 @@ bool CXmlDocument::SetText(std::string_view svText) {
     m_strText.assign(svText.data(), svText.size());
     m_aElements.resize(m_strText.size() / 64 + 8);
     x_ClearIndex();
-    if (m_strText.empty()) return false;
+    if (m_strText.empty())
+        return false;
     if (m_strText.size() > MAX_TEXT) {
         m_strError = "Text too long";
         return false;
@@ -213,11 +214,15 @@ bool CXmlDocument::x_Parse() {
         size_t nPos = nScan;
         for (;;) {
             nTag = svText.find('<', nPos);
-            if (nTag == NPOS) break;
+            if (nTag == NPOS)
+                break;
             const Token tok = NextToken(svText, nTag + 1);
-            if (!tok.bFound) return fail("Abrupt end within tag");
-            if (tok.bQuoted) return fail("Tag starts with quote");
-            if (tok.Is(svText, '/')) break;
+            if (!tok.bFound)
+                return fail("Abrupt end within tag");
+            if (tok.bQuoted)
+                return fail("Tag starts with quote");
+            if (tok.Is(svText, '/'))
+                break;
             std::string_view svMarker = ">";
             if (tok.Is(svText, '?')) {
                 svMarker = "?>";
@@ -226,7 +231,8 @@ bool CXmlDocument::x_Parse() {
                 svMarker = c == '[' ? "]]>" : c == '-' ? "-->" : ">";
             }
             const size_t nMarker = svText.find(svMarker, tok.nNext);
-            if (nMarker == NPOS) return fail("End of tag not found");
+            if (nMarker == NPOS)
+                return fail("End of tag not found");
             if (!tok.Is(svText, '?') && !tok.Is(svText, '!')) {
                 nTagEnd = nMarker;
                 break;
@@ -249,7 +255,8 @@ bool CXmlDocument::x_Parse() {
                 e.nEndTagStart = static_cast<int32_t>(nTagEnd - 1);
                 e.nEndTagEnd = static_cast<int32_t>(nTagEnd);
                 setFollowing(e);
-                if (iParent == 0) return true;  // only one root is parsed
+                if (iParent == 0)
+                    return true;  // only one root is parsed
                 iLast = i;
             } else {
                 iParent = i;
@@ -261,9 +268,11 @@ bool CXmlDocument::x_Parse() {
 
         // An end tag, or the end of the text, where the next child would start: close iParent.
         // Where the root should start, either means there is no root.
-        if (iParent == 0) return fail("Element tag not found");
+        if (iParent == 0)
+            return fail("Element tag not found");
         const std::string_view svName = x_TagName(iParent);
-        if (nTag == NPOS) return fail("End tag of " + std::string(svName) + " element not found");
+        if (nTag == NPOS)
+            return fail("End tag of " + std::string(svName) + " element not found");
         const Token tokSlash = NextToken(svText, nTag + 1);
         if (!tokSlash.Is(svText, '/')) {
             return fail("Expecting end tag of element " + std::string(svName));
@@ -287,7 +296,8 @@ bool CXmlDocument::x_Parse() {
         e.nEndTagStart = static_cast<int32_t>(nTag);
         e.nEndTagEnd = static_cast<int32_t>(nClose);
         setFollowing(e);
-        if (e.iParent == 0) return true;
+        if (e.iParent == 0)
+            return true;
         iLast = iParent;
         iParent = e.iParent;
         nScan = nClose + 1;
@@ -303,7 +313,8 @@ void CXmlDocument::ResetPosition() {
 int32_t CXmlDocument::x_FindSibling(int32_t i, const char* pszName) const {
     const std::string_view svName = ViewOf(pszName);
     for (; i != 0; i = m_aElements[i].iNextSibling) {
-        if (svName.empty() || x_TagName(i) == svName) return i;
+        if (svName.empty() || x_TagName(i) == svName)
+            return i;
     }
     return 0;
 }
@@ -312,25 +323,30 @@ bool CXmlDocument::SelectNext(const char* pszName) {
     const int32_t iStart =
         m_nMainPos != 0 ? m_aElements[m_nMainPos].iNextSibling : m_aElements[0].iFirstChild;
     const int32_t i = x_FindSibling(iStart, pszName);
-    if (i == 0) return false;
+    if (i == 0)
+        return false;
     m_nMainPos = i;
     m_nChildPos = 0;
     return true;
 }
 
 bool CXmlDocument::SelectNextChild(const char* pszName) {
-    if (m_nMainPos == 0 && !SelectNext()) return false;
-    if (x_IsEmpty(m_nMainPos)) return false;
+    if (m_nMainPos == 0 && !SelectNext())
+        return false;
+    if (x_IsEmpty(m_nMainPos))
+        return false;
     const int32_t iStart = m_nChildPos != 0 ? m_aElements[m_nChildPos].iNextSibling
                                             : m_aElements[m_nMainPos].iFirstChild;
     const int32_t i = x_FindSibling(iStart, pszName);
-    if (i == 0) return false;
+    if (i == 0)
+        return false;
     m_nChildPos = i;
     return true;
 }
 
 bool CXmlDocument::EnterChild() {
-    if (m_nChildPos == 0 && !SelectNextChild()) return false;
+    if (m_nChildPos == 0 && !SelectNextChild())
+        return false;
     m_nMainPos = m_nChildPos;
     m_nChildPos = 0;
     ++m_nLevel;
@@ -338,7 +354,8 @@ bool CXmlDocument::EnterChild() {
 }
 
 bool CXmlDocument::LeaveToParent() {
-    if (m_nMainPos == 0 || m_nLevel == 0) return false;
+    if (m_nMainPos == 0 || m_nLevel == 0)
+        return false;
     m_nChildPos = m_nMainPos;
     m_nMainPos = m_aElements[m_nMainPos].iParent;
     --m_nLevel;
@@ -346,9 +363,11 @@ bool CXmlDocument::LeaveToParent() {
 }
 
 std::string CXmlDocument::GetChildText() const {
-    if (m_nChildPos == 0) return {};
+    if (m_nChildPos == 0)
+        return {};
     const ElementRec& e = m_aElements[m_nChildPos];
-    if (e.iFirstChild != 0 || x_IsEmpty(m_nChildPos)) return {};
+    if (e.iFirstChild != 0 || x_IsEmpty(m_nChildPos))
+        return {};
     const std::string_view svText(m_strText);
     const size_t nContent = static_cast<size_t>(e.nStartTagEnd) + 1;
     const size_t nEnd = static_cast<size_t>(e.nEndTagStart);
@@ -358,14 +377,16 @@ std::string CXmlDocument::GetChildText() const {
     if (nPos < nEnd && nEnd - nPos > 11 && svText.substr(nPos, CDATA_OPEN.size()) == CDATA_OPEN) {
         const size_t nData = nPos + CDATA_OPEN.size();
         const size_t nClose = svText.substr(0, nEnd).find("]]>", nData);
-        if (nClose != NPOS) return std::string(svText.substr(nData, nClose - nData));
+        if (nClose != NPOS)
+            return std::string(svText.substr(nData, nClose - nData));
     }
     return Decode(svText.substr(nContent, nEnd - nContent));
 }
 
 std::string CXmlDocument::GetAttribute(const char* pszName) const {
     const std::string_view svName = ViewOf(pszName);
-    if (m_nMainPos == 0 || svName.empty()) return {};
+    if (m_nMainPos == 0 || svName.empty())
+        return {};
     const ElementRec& e = m_aElements[m_nMainPos];
     const std::string_view svTag = std::string_view(m_strText).substr(0, e.nStartTagEnd);
     const Token tokTagName = NextToken(svTag, e.nStartTagStart + 1);
@@ -386,23 +407,27 @@ std::string CXmlDocument::GetAttribute(const char* pszName) const {
 }
 
 bool CXmlDocument::AppendElement(const char* pszName, const char* pszText) {
-    if (pszName == nullptr) return false;
+    if (pszName == nullptr)
+        return false;
     const int32_t iParent = m_nMainPos != 0 ? m_aElements[m_nMainPos].iParent : 0;
     if (iParent == 0) {
-        if (HasRoot()) return false;
+        if (HasRoot())
+            return false;
         m_strText.clear();
         x_ClearIndex();
         ResetPosition();
     }
     const int32_t i = x_InsertElement(iParent, m_nMainPos, pszName, pszText);
-    if (i == 0) return false;
+    if (i == 0)
+        return false;
     m_nMainPos = i;
     m_nChildPos = 0;
     return true;
 }
 
 bool CXmlDocument::AppendChild(const char* pszName, const char* pszText) {
-    if (m_nMainPos == 0 || pszName == nullptr) return false;
+    if (m_nMainPos == 0 || pszName == nullptr)
+        return false;
     if (m_nChildPos == 0) {
         for (int32_t i = m_aElements[m_nMainPos].iFirstChild; i != 0;
              i = m_aElements[i].iNextSibling) {
@@ -410,19 +435,22 @@ bool CXmlDocument::AppendChild(const char* pszName, const char* pszText) {
         }
     }
     const int32_t i = x_InsertElement(m_nMainPos, m_nChildPos, pszName, pszText);
-    if (i == 0) return false;
+    if (i == 0)
+        return false;
     m_nChildPos = i;
     return true;
 }
 
 bool CXmlDocument::AddAttribute(const char* pszName, const char* pszValue) {
-    if (m_nMainPos == 0 || pszName == nullptr) return false;
+    if (m_nMainPos == 0 || pszName == nullptr)
+        return false;
     std::string strAttribute = " ";
     strAttribute.append(pszName);
     strAttribute.append("=\"");
     AppendEscaped(strAttribute, ViewOf(pszValue), true);
     strAttribute.push_back('"');
-    if (m_strText.size() + strAttribute.size() > MAX_TEXT) return false;
+    if (m_strText.size() + strAttribute.size() > MAX_TEXT)
+        return false;
 
     ElementRec& e = m_aElements[m_nMainPos];
     const size_t nInsert = x_IsEmpty(m_nMainPos) ? e.nStartTagEnd - 1 : e.nStartTagEnd;
@@ -475,7 +503,8 @@ int32_t CXmlDocument::x_InsertElement(int32_t iParent, int32_t iPrev, const char
         strInsert = std::move(strLine);
     }
     const size_t nRemoved = bOpenParent ? 1 : 0;
-    if (m_strText.size() - nRemoved + strInsert.size() > MAX_TEXT) return 0;
+    if (m_strText.size() - nRemoved + strInsert.size() > MAX_TEXT)
+        return 0;
 
     const size_t nLine = nInsert + (bOpenParent ? 3 : 0);
     const int32_t i = x_NewElement();  // may move the records: no references held across
@@ -523,14 +552,17 @@ void CXmlDocument::x_ShiftFollowing(int32_t iNext, int32_t iParent, int32_t nDel
             }
             while (i != 0 && m_aElements[i].iNextSibling == 0) {
                 i = m_aElements[i].iParent;
-                if (i == iParent) i = 0;
+                if (i == iParent)
+                    i = 0;
             }
-            if (i != 0) i = m_aElements[i].iNextSibling;
+            if (i != 0)
+                i = m_aElements[i].iNextSibling;
         }
         ElementRec& p = m_aElements[iParent];
         p.nEndTagStart += nDelta;
         p.nEndTagEnd += nDelta;
-        if (iParent == 0) return;
+        if (iParent == 0)
+            return;
         p.nFollowing += nDelta;
         iNext = p.iNextSibling;
         iParent = p.iParent;

@@ -13,14 +13,14 @@
 
 // Section names of a RawSnapshot. Each holds the contents of the file it is named after.
 namespace section {
-inline constexpr const char* kStat = "stat";            // /proc/stat
-inline constexpr const char* kMeminfo = "meminfo";      // /proc/meminfo
-inline constexpr const char* kVmstat = "vmstat";        // /proc/vmstat
-inline constexpr const char* kUptime = "uptime";        // /proc/uptime
-inline constexpr const char* kLoadavg = "loadavg";      // /proc/loadavg
-inline constexpr const char* kDiskstats = "diskstats";  // /proc/diskstats
-inline constexpr const char* kMountinfo = "mountinfo";  // /proc/self/mountinfo
-inline constexpr const char* kNetDev = "netdev";        // /proc/net/dev
+inline constexpr const char* kStat = "stat";                 // /proc/stat
+inline constexpr const char* kMeminfo = "meminfo";           // /proc/meminfo
+inline constexpr const char* kVmstat = "vmstat";             // /proc/vmstat
+inline constexpr const char* kUptime = "uptime";             // /proc/uptime
+inline constexpr const char* kLoadavg = "loadavg";           // /proc/loadavg
+inline constexpr const char* kDiskstats = "diskstats";       // /proc/diskstats
+inline constexpr const char* kMountinfo = "mountinfo";       // /proc/self/mountinfo
+inline constexpr const char* kNetDev = "netdev";             // /proc/net/dev
 // "<mount point (octal escapes as in mountinfo)> <f_frsize> <f_blocks> <f_bfree> <f_bavail>"
 // per line, one line per block-device mount that could be queried (a mount whose query failed
 // has no line).
@@ -35,13 +35,13 @@ inline constexpr const char* kProcStatusPrefix = "pstatus/";
 inline constexpr const char* kProcIoPrefix = "pio/";
 // System information, fetched once per connection. Clock ticks and page size also come in
 // every snapshot, so that one snapshot is enough to turn ticks and pages into time and bytes.
-inline constexpr const char* kOsRelease = "os-release";     // /etc/os-release
-inline constexpr const char* kKernelRelease = "osrelease";  // /proc/sys/kernel/osrelease
-inline constexpr const char* kKernelVersion = "kversion";   // /proc/sys/kernel/version
-inline constexpr const char* kBiosDate = "bios_date";       // /sys/class/dmi/id/bios_date
-inline constexpr const char* kRootBirth = "root_birth";     // seconds since 1970, or empty
-inline constexpr const char* kClockTicks = "clk_tck";       // getconf CLK_TCK
-inline constexpr const char* kPageSize = "pagesize";        // getconf PAGESIZE
+inline constexpr const char* kOsRelease = "os-release";      // /etc/os-release
+inline constexpr const char* kKernelRelease = "osrelease";   // /proc/sys/kernel/osrelease
+inline constexpr const char* kKernelVersion = "kversion";    // /proc/sys/kernel/version
+inline constexpr const char* kBiosDate = "bios_date";        // /sys/class/dmi/id/bios_date
+inline constexpr const char* kRootBirth = "root_birth";      // seconds since 1970, or empty
+inline constexpr const char* kClockTicks = "clk_tck";        // getconf CLK_TCK
+inline constexpr const char* kPageSize = "pagesize";         // getconf PAGESIZE
 }  // namespace section
 
 struct RawSnapshot {
@@ -70,9 +70,9 @@ struct CpuTimes {
 
 struct DiskCounters {
     uint32_t major = 0, minor = 0;
-    std::string name;          // "sda", "nvme0n1p2", "dm-0"
-    bool wholeDisk = false;    // a disk, not a partition
-    uint64_t sectorsRead = 0;  // 512-byte sectors
+    std::string name;               // "sda", "nvme0n1p2", "dm-0"
+    bool wholeDisk = false;         // a disk, not a partition
+    uint64_t sectorsRead = 0;       // 512-byte sectors
     uint64_t sectorsWritten = 0;
     uint64_t msReading = 0;
     uint64_t msWriting = 0;
@@ -97,14 +97,14 @@ struct NetCounters {
 
 struct ProcessSample {
     int32_t pid = 0;
-    std::string name;         // comm, any bytes
-    uint64_t cpuTicks = 0;    // utime + stime
-    uint64_t startTicks = 0;  // since boot
-    int32_t priority = 0;     // kernel priority field
+    std::string name;          // comm, any bytes
+    uint64_t cpuTicks = 0;     // utime + stime
+    uint64_t startTicks = 0;   // since boot
+    int32_t priority = 0;      // kernel priority field
     int32_t nice = 0;
-    uint32_t policy = 0;  // scheduling policy
+    uint32_t policy = 0;       // scheduling policy
     uint64_t threads = 0;
-    uint64_t faults = 0;  // minor + major
+    uint64_t faults = 0;       // minor + major
     uint64_t rssPages = 0;
     uint64_t peakRssKb = 0;    // VmHWM, from status
     uint64_t privateKb = 0;    // RssAnon + VmSwap, from status
@@ -114,13 +114,13 @@ struct ProcessSample {
 };
 
 struct SystemInfo {
-    std::string productName;             // PRETTY_NAME, else NAME, of os-release
-    std::string kernelRelease;           // "6.1.0-18-amd64"
-    std::string kernelVersion;           // "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
+    std::string productName;    // PRETTY_NAME, else NAME, of os-release
+    std::string kernelRelease;  // "6.1.0-18-amd64"
+    std::string kernelVersion;  // "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)"
     std::optional<int64_t> installTime;  // seconds since 1970
-    std::string biosDate;                // as the firmware gives it, "MM/DD/YYYY"
-    uint64_t clockTicks = 100;           // per second
-    uint64_t pageSize = 4096;            // bytes
+    std::string biosDate;       // as the firmware gives it, "MM/DD/YYYY"
+    uint64_t clockTicks = 100;  // per second
+    uint64_t pageSize = 4096;   // bytes
 };
 
 struct MachineSnapshot {

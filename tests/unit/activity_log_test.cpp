@@ -23,7 +23,8 @@ class RecordingQueue : public IAppLogQueue {
 public:
     void Enqueue(const std::string& strHost, const std::string& strAddress, int nLevel,
                  const std::string& strText) override {
-        if (m_fnOnEnqueue) m_fnOnEnqueue();
+        if (m_fnOnEnqueue)
+            m_fnOnEnqueue();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.push_back({strHost, strAddress, nLevel, strText});
     }
@@ -202,11 +203,14 @@ TEST(ActivityLog, ConcurrentWritersAndReader) {
                 bOk = bOk &&
                       std::sscanf(entries[i].strText.c_str(), "w%d n%d", &nWriter, &nSeq) == 2 &&
                       nWriter >= 0 && nWriter < WRITERS && nSeq > nLast[nWriter];
-                if (!bOk) break;
+                if (!bOk)
+                    break;
                 nLast[nWriter] = nSeq;
-                if (i > 0) bOk = static_cast<int32_t>(entries[i].nTick - entries[i - 1].nTick) >= 0;
+                if (i > 0)
+                    bOk = static_cast<int32_t>(entries[i].nTick - entries[i - 1].nTick) >= 0;
             }
-            if (!bOk) ++nBadCopies;
+            if (!bOk)
+                ++nBadCopies;
         } while (!bDone.load());
     });
     std::vector<std::thread> writers;

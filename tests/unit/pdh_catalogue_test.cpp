@@ -26,7 +26,8 @@ TEST(PdhCounterPath, ParsesInstancesWithAnyCharacters) {
     for (const auto& c : cases) {
         auto parsed = ParsePdhCounterPath(c.path);
         ASSERT_EQ(parsed.has_value(), c.ok) << c.path;
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         EXPECT_EQ(parsed->object, c.object) << c.path;
         EXPECT_EQ(parsed->counter, c.counter) << c.path;
         EXPECT_EQ(parsed->instance, c.instance) << c.path;

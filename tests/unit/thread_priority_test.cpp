@@ -133,7 +133,8 @@ TEST_F(ThreadPriority, ARefusedRaiseIsLoggedOnceAtWarningLevel) {
     AppSettings().m_nThreadPriority = 1;
     CHost* first = Watch();
     CHost* second = Watch();
-    ASSERT_TRUE(Eventually([&] { return m_sink.Balloons().size() >= 2; }, 20s)) << LogTail(*first);
+    ASSERT_TRUE(Eventually([&] { return m_sink.Balloons().size() >= 2; }, 20s))
+        << LogTail(*first);
     EXPECT_EQ(Warnings(*first) + Warnings(*second), 1) << LogTail(*first) << LogTail(*second);
     EXPECT_EQ(m_rules.Nices(), std::set<int>{base});  // refused: unchanged, and still working
 }

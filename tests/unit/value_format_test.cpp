@@ -147,7 +147,8 @@ protected:
         tzset();
     }
     void SetUp() override {
-        if (const char* pszOld = std::getenv("TZ")) m_strOldZone = pszOld;
+        if (const char* pszOld = std::getenv("TZ"))
+            m_strOldZone = pszOld;
     }
     void TearDown() override {
         if (m_strOldZone)
