@@ -41,11 +41,18 @@ void COrvaneDlg::SetHistoryShown(bool on) {
         if (free) {
             // Grown downwards as far as the screen allows; the splitter keeps the minimum.
             int grown = before + height + m_pSplitter->handleWidth();
-            if (const QScreen* screen = this->screen()) {
+            const QScreen* screen = this->screen();
+            if (screen) {
                 grown = std::min(grown, screen->availableGeometry().height() -
                                             (frameGeometry().height() - this->height()));
             }
             resize(width(), std::max(grown, minimumHeight()));
+            if (screen) {
+                // A window low on the screen moves up rather than hang off its bottom.
+                const QRect area = screen->availableGeometry();
+                const int overflow = frameGeometry().bottom() - area.bottom();
+                if (overflow > 0) move(x(), std::max(area.top(), y() - overflow));
+            }
         }
         m_pHistory->show();
         const int total = m_pSplitter->height();
