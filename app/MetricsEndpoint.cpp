@@ -11,7 +11,7 @@ std::unique_ptr<MetricsEndpoint> MetricsEndpoint::Start(const ListenAddress& add
     endpoint->m_hosts = std::make_shared<const std::vector<HostMetrics>>();
     MetricsEndpoint* self = endpoint.get();
     endpoint->m_server = HttpServer::Start(
-        address, [self](const HttpRequest& request) { return self->Answer(request); }, error);
+        address, [self](const HttpServerRequest& request) { return self->Answer(request); }, error);
     if (!endpoint->m_server) return nullptr;
     endpoint->m_address.port = endpoint->m_server->Port();
     return endpoint;
@@ -31,7 +31,7 @@ std::string MetricsEndpoint::Url() const {
     return "http://" + m_address.Text() + "/metrics";
 }
 
-HttpResponse MetricsEndpoint::Answer(const HttpRequest& request) {
+HttpResponse MetricsEndpoint::Answer(const HttpServerRequest& request) {
     HttpResponse response;
     if (request.path == "/") {
         response.body = "Orvane: the metrics are at /metrics\n";

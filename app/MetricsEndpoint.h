@@ -10,7 +10,7 @@
 #include "platform/http/ListenAddress.h"
 
 class HttpServer;
-struct HttpRequest;
+struct HttpServerRequest;
 struct HttpResponse;
 
 // Serves /metrics for Prometheus from the host state last handed to Publish.
@@ -30,7 +30,7 @@ public:
 
 private:
     MetricsEndpoint() = default;
-    HttpResponse Answer(const HttpRequest& request);
+    HttpResponse Answer(const HttpServerRequest& request);
 
     ListenAddress m_address;
     std::mutex m_mutex;

@@ -48,7 +48,7 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const 
                      "only GET and HEAD\n");
     }
     const auto& handler = *static_cast<const HttpServer::Handler*>(cls);
-    HttpRequest request;
+    HttpServerRequest request;
     request.path = url ? url : "/";
     const char* accept =
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);

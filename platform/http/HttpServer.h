@@ -8,7 +8,7 @@ struct ListenAddress;
 struct MHD_Daemon;
 
 // What the handler sees of a request: only GET and HEAD reach it.
-struct HttpRequest {
+struct HttpServerRequest {
     std::string path;    // without the query string
     std::string accept;  // the Accept header, empty when absent
 };
@@ -25,7 +25,7 @@ struct HttpResponse {
 // Destroying the server stops it and returns once the handler no longer runs.
 class HttpServer {
 public:
-    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    using Handler = std::function<HttpResponse(const HttpServerRequest&)>;
 
     // Listens on address (IPv4 or IPv6; port 0 picks a free one). Nothing, with the reason in
     // error, when the address cannot be bound.
