@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "platform/FileLimit.h"
+#include "platform/machine/ProcText.h"
 
 namespace {
 
@@ -23,15 +25,12 @@ double StartTimeSeconds() {
     if (!read) return 0;
     const char* p = std::strrchr(line, ')');
     if (!p) return 0;
-    unsigned long long ticks = 0;
     // After ")": state is field 3, starttime field 22.
-    int field = 2;
-    for (const char* c = p + 1; *c; ++c) {
-        if (*c == ' ' && ++field == 22) {
-            ticks = std::strtoull(c + 1, nullptr, 10);
-            break;
-        }
-    }
+    const std::string_view rest(p + 1);
+    std::size_t pos = 0;
+    std::string_view field;
+    for (int n = 3; n <= 22; ++n) field = proctext::NextField(rest, pos);
+    const uint64_t ticks = proctext::ParseU64(field).value_or(0);
     long hz = ::sysconf(_SC_CLK_TCK);
     timespec boot{};
     if (ticks == 0 || hz <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return 0;

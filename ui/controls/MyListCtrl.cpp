@@ -184,8 +184,12 @@ public:
         std::vector<int64_t> numbers;
         std::vector<QString> texts;
         const bool byNumber = type == COLUMN_NUMBER;
-        // Indexed by stored row; a source's rows are numbered 0..count-1.
-        (byNumber ? numbers.resize(count) : texts.resize(count));
+        // Indexed by stored row, as the rows or the source's rows are numbered: 0..count-1.
+        if (byNumber) {
+            numbers.resize(count);
+        } else {
+            texts.resize(count);
+        }
         for (int stored : order) {
             const auto at = static_cast<std::size_t>(stored);
             if (byNumber) {
@@ -210,7 +214,7 @@ public:
         } else {
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
         }
-        std::vector<int> shownAt(source ? count : rows.size(), -1);
+        std::vector<int> shownAt(count, -1);
         for (std::size_t i = 0; i < order.size(); ++i) shownAt[order[i]] = static_cast<int>(i);
         QModelIndexList after;
         after.reserve(before.size());
