@@ -19,6 +19,7 @@
 #include "config/Settings.h"
 #include "logging/ActivityLog.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/ActivityLogDlg.h"
 #include "ui/dialogs/SaveListAs.h"
@@ -301,5 +302,5 @@ private:
     int m_savedGrid = 0;
 };
 
-QTEST_MAIN(ActivityLogDialogTest)
+ORVANE_UI_TEST(ActivityLogDialogTest);
 #include "activity_log_dialog_test.moc"

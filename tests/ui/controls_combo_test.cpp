@@ -8,6 +8,7 @@
 
 #include "config/Registry.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/MyComboBox.h"
 
 namespace {
@@ -124,5 +125,5 @@ private:
     PerTestHome m_home;
 };
 
-QTEST_MAIN(ComboTest)
+ORVANE_UI_TEST(ComboTest);
 #include "controls_combo_test.moc"

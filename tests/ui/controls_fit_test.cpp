@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/UiTest.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 
@@ -205,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FitTest)
+ORVANE_UI_TEST(FitTest);
 #include "controls_fit_test.moc"

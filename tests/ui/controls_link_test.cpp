@@ -7,6 +7,7 @@
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/HyperLink.h"
 
 namespace {
@@ -218,5 +219,5 @@ private:
     std::unique_ptr<ScopedEnv> m_browser;
 };
 
-QTEST_MAIN(LinkTest)
+ORVANE_UI_TEST(LinkTest);
 #include "controls_link_test.moc"

@@ -13,6 +13,7 @@
 #include "config/Registry.h"
 #include "support/DarkPalette.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/MyListCtrl.h"
 
 namespace {
@@ -371,5 +372,5 @@ private:
     PerTestHome m_home;
 };
 
-QTEST_MAIN(ListTest)
+ORVANE_UI_TEST(ListTest);
 #include "controls_list_test.moc"

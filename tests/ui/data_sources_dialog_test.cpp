@@ -15,6 +15,7 @@
 
 #include "platform/odbc/OdbcDataSourceConfig.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/DataSourcesDlg.h"
 
@@ -180,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DataSourcesDialogTest)
+ORVANE_UI_TEST(DataSourcesDialogTest);
 #include "data_sources_dialog_test.moc"

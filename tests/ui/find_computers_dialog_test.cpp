@@ -14,6 +14,7 @@
 #include "session/Session.h"
 #include "support/AvahiPublisher.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/app/UiResources.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/controls/MyListCtrl.h"
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FindComputersDialogTest)
+ORVANE_UI_TEST(FindComputersDialogTest);
 #include "find_computers_dialog_test.moc"

@@ -14,6 +14,7 @@
 #include "config/Registry.h"
 #include "config/Settings.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/framework/MyDialog.h"
 #include "ui/framework/SeeThrough.h"
 #include "ui/framework/StringTable.h"
@@ -248,5 +249,5 @@ private:
     PerTestHome m_home;
 };
 
-QTEST_MAIN(DialogTest)
+ORVANE_UI_TEST(DialogTest);
 #include "framework_dialog_test.moc"

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/UiTest.h"
 #include "ui/framework/ProgressDlg.h"
 
 class ProgressTest : public QObject {
@@ -90,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgressTest)
+ORVANE_UI_TEST(ProgressTest);
 #include "framework_progress_test.moc"

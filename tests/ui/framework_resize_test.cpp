@@ -4,6 +4,7 @@
 #include <QSizeGrip>
 #include <QtTest>
 
+#include "support/UiTest.h"
 #include "ui/framework/ResizeCtrl.h"
 
 class ResizeTest : public QObject {
@@ -199,5 +200,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResizeTest)
+ORVANE_UI_TEST(ResizeTest);
 #include "framework_resize_test.moc"

@@ -8,6 +8,7 @@
 #include "app/HistorySeries.h"
 #include "support/ChartPixels.h"
 #include "support/DarkPalette.h"
+#include "support/UiTest.h"
 #include "ui/charts/ReportChart.h"
 
 namespace {
@@ -190,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HistoryChartTest)
+ORVANE_UI_TEST(HistoryChartTest);
 #include "history_chart_test.moc"

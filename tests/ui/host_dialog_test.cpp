@@ -12,6 +12,7 @@
 #include "engine/MachineConnector.h"
 #include "session/Session.h"
 #include "ssh/SshTestSupport.h"
+#include "support/UiTest.h"
 #include "ui/dialogs/HostDlg.h"
 #include "ui/framework/ProgressDlg.h"
 
@@ -422,5 +423,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostDialogTest)
+ORVANE_UI_TEST(HostDialogTest);
 #include "host_dialog_test.moc"

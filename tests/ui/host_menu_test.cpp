@@ -2,6 +2,7 @@
 
 #include "app/HostCommands.h"
 #include "config/Settings.h"
+#include "support/UiTest.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/main/HostContextMenu.h"
 
@@ -79,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostMenuTest)
+ORVANE_UI_TEST(HostMenuTest);
 #include "host_menu_test.moc"

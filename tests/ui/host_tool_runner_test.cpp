@@ -11,6 +11,7 @@
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/main/HostToolRunner.h"
 
 class HostToolRunnerTest : public QObject {
@@ -104,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostToolRunnerTest)
+ORVANE_UI_TEST(HostToolRunnerTest);
 #include "host_tool_runner_test.moc"

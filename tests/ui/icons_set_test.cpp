@@ -7,6 +7,7 @@
 #include <map>
 
 #include "logging/LogLevel.h"
+#include "support/UiTest.h"
 #include "ui/icons/Icons.h"
 
 namespace {
@@ -143,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(IconsSetTest)
+ORVANE_UI_TEST(IconsSetTest);
 #include "icons_set_test.moc"

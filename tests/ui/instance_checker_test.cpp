@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "support/UiTest.h"
 #include "ui/app/InstanceChecker.h"
 
 // Two starts of the program, played by two checkers on a private folder: the later one
@@ -75,5 +76,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InstanceCheckerTest)
+ORVANE_UI_TEST(InstanceCheckerTest);
 #include "instance_checker_test.moc"

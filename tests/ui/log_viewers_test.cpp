@@ -27,6 +27,7 @@
 #include "platform/odbc/OdbcStatement.h"
 #include "support/LogTestSetup.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/charts/ReportChartPanel.h"
 #include "ui/controls/DataSourceCombo.h"
@@ -643,5 +644,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogViewersTest)
+ORVANE_UI_TEST(LogViewersTest);
 #include "log_viewers_test.moc"

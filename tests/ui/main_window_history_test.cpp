@@ -16,6 +16,7 @@
 #include "support/ChartPixels.h"
 #include "support/DarkPalette.h"
 #include "support/MainWindowUnderTest.h"
+#include "support/UiTest.h"
 #include "ui/app/UiResources.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/controls/MyListCtrl.h"
@@ -187,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowHistoryTest)
+ORVANE_UI_TEST(MainWindowHistoryTest);
 #include "main_window_history_test.moc"

@@ -20,6 +20,7 @@
 #include "ssh/SshTestSupport.h"
 #include "support/HostsUnderTest.h"
 #include "support/MainWindowUnderTest.h"
+#include "support/UiTest.h"
 #include "ui/app/UiResources.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
@@ -449,5 +450,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+ORVANE_UI_TEST(MainWindowTest);
 #include "main_window_test.moc"

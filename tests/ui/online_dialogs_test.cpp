@@ -15,6 +15,7 @@
 #include "online/UpdateCheck.h"
 #include "support/TempDir.h"
 #include "support/TestHttpd.h"
+#include "support/UiTest.h"
 #include "ui/controls/HyperLink.h"
 #include "ui/dialogs/AboutDlg.h"
 #include "ui/dialogs/CheckUpdatesDlg.h"
@@ -268,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OnlineDialogsTest)
+ORVANE_UI_TEST(OnlineDialogsTest);
 #include "online_dialogs_test.moc"

@@ -18,6 +18,7 @@
 
 #include "app/ReportSeries.h"
 #include "support/ChartPixels.h"
+#include "support/UiTest.h"
 #include "ui/charts/ReportChart.h"
 #include "ui/charts/ReportChartPanel.h"
 
@@ -393,5 +394,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReportChartTest)
+ORVANE_UI_TEST(ReportChartTest);
 #include "report_chart_test.moc"

@@ -10,6 +10,7 @@
 
 #include "engine/EngineTypes.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/dialogs/RuleDlg.h"
 
 Q_DECLARE_METATYPE(CRule)
@@ -362,5 +363,5 @@ private:
     PerTestHome m_home;
 };
 
-QTEST_MAIN(RuleDialogTest)
+ORVANE_UI_TEST(RuleDialogTest);
 #include "rule_dialog_test.moc"

@@ -10,6 +10,7 @@
 
 #include "session/Session.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/main/SessionDialogs.h"
 
 namespace {
@@ -131,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SessionDialogsTest)
+ORVANE_UI_TEST(SessionDialogsTest);
 #include "session_dialogs_test.moc"

@@ -26,6 +26,7 @@
 #include "rules/Notification.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/settings/AudioPage.h"
@@ -451,5 +452,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AudioPageTest)
+ORVANE_UI_TEST(AudioPageTest);
 #include "settings_audio_page_test.moc"

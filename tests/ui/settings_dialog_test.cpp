@@ -12,6 +12,7 @@
 #include "app/HostCommands.h"
 #include "config/Settings.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/settings/AdvancedPage.h"
 #include "ui/settings/CheckBoxPages.h"
 #include "ui/settings/NotificationPage.h"
@@ -292,5 +293,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsDialogTest)
+ORVANE_UI_TEST(SettingsDialogTest);
 #include "settings_dialog_test.moc"

@@ -18,6 +18,7 @@
 #include "config/Settings.h"
 #include "support/TempDir.h"
 #include "support/TestSmtpd.h"
+#include "support/UiTest.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/settings/EmailPage.h"
 
@@ -305,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(EmailPageTest)
+ORVANE_UI_TEST(EmailPageTest);
 #include "settings_email_page_test.moc"

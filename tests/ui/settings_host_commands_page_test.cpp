@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/framework/StringTable.h"
 #include "ui/settings/HostCommandsPage.h"
@@ -424,5 +425,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostCommandsPageTest)
+ORVANE_UI_TEST(HostCommandsPageTest);
 #include "settings_host_commands_page_test.moc"

@@ -23,6 +23,7 @@
 #include "platform/odbc/OdbcStatement.h"
 #include "support/LogTestSetup.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/DataSourcesDlg.h"
@@ -472,5 +473,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsLogPagesTest)
+ORVANE_UI_TEST(SettingsLogPagesTest);
 #include "settings_log_pages_test.moc"

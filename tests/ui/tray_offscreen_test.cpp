@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "desktop/TrayMenuCheck.h"
+#include "support/UiTest.h"
 #include "ui/icons/Icons.h"
 #include "ui/tray/SystemTray.h"
 
@@ -89,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TrayOffscreenTest)
+ORVANE_UI_TEST(TrayOffscreenTest);
 #include "tray_offscreen_test.moc"

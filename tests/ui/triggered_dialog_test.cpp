@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "support/UiTest.h"
 #include "ui/notify/ResourceTriggeredDlg.h"
 
 namespace {
@@ -181,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TriggeredDialogTest)
+ORVANE_UI_TEST(TriggeredDialogTest);
 #include "triggered_dialog_test.moc"

@@ -15,6 +15,7 @@
 #include "engine/EngineTypes.h"
 #include "session/Session.h"
 #include "support/TempDir.h"
+#include "support/UiTest.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/RuleDlg.h"
@@ -403,5 +404,5 @@ private:
     CRule m_load, m_threads, m_receive;
 };
 
-QTEST_MAIN(TriggersDialogTest)
+ORVANE_UI_TEST(TriggersDialogTest);
 #include "triggers_dialog_test.moc"
