@@ -1,6 +1,7 @@
 #include "engine/HostStatusTexts.h"
 
 #include "engine/EngineTypes.h"
+#include "engine/Pdh.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ std::string HostFailureText(int result, const std::string& host, unsigned reconn
         text += separator;
         text += "Retrying in " + std::to_string(reconnectDelay) + " seconds.";
     }
+    return text;
+}
+
+std::string HostFailureReason(const CPDH& host, const char* separator) {
+    std::string text =
+        HostFailureText(host.m_nResult, host.GetHost(), host.m_nReconnectDelay, separator);
+    const std::string reason = host.GetConnectError();
+    if (!reason.empty()) text += separator + reason;
     return text;
 }
 

@@ -630,10 +630,7 @@ void COrvaneDlg::UpdateProcessHint() {
     QString hint = kSelectOneHost;
     if (host && host->m_bFailed) {
         // Why the host has no processes to show, as its activity log says it.
-        hint =
-            Text(HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay, "\n"));
-        const std::string reason = host->GetConnectError();
-        if (!reason.empty()) hint += "\n" + Text(reason);
+        hint = Text(HostFailureReason(*host, "\n"));
     } else if (host && (!host->m_bRunning || host->m_nMode == CM_RESOLVE)) {
         hint = kConnectHost;
     } else if (host) {
@@ -875,10 +872,8 @@ void COrvaneDlg::OnHostStatus(int code, CPDH* pdh) {
 void COrvaneDlg::ShowFailure(CHost& host) {
     int result = host.m_nResult;
     unsigned delay = host.m_nReconnectDelay;
-    std::string text = HostFailureText(result, host.GetHost(), delay);
     // The balloon stays short; the log says why.
-    std::string reason = host.GetConnectError();
-    host.m_log.LogError("%s%s%s", text.c_str(), reason.empty() ? "" : " ", reason.c_str());
+    host.m_log.LogError("%s", HostFailureReason(host).c_str());
     std::string balloon = HostFailureText(result, host.GetHost(), delay, "\n");
     // Only the host dialog asks about keys; elsewhere the user learns where to accept one.
     if (host.GetConnectErrorKind() == SshErrorKind::HostKeyUnknown) {
