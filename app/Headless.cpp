@@ -6,31 +6,29 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
-#include "app/DatabaseLogs.h"
+#include "app/AppRuntime.h"
+#include "app/HeadlessOptions.h"
 #include "app/HistorySeries.h"
 #include "app/MetricsEndpoint.h"
 #include "app/ReportStep.h"
-#include "config/Settings.h"
+#include "config/CommandLineMistake.h"
 #include "engine/HostStatusTexts.h"
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "engine/ProcessColumns.h"
 #include "platform/TerminalText.h"
-#include "platform/odbc/OdbcDataSourceConfig.h"
-#include "platform/secrets/SecretStore.h"
 #include "rules/Host.h"
-#include "rules/RuleList.h"
-#include "rules/RuleText.h"
+#include "rules/Notification.h"
 #include "session/Session.h"
 
 using namespace std::chrono_literals;
@@ -42,27 +40,6 @@ std::atomic<bool> g_interrupted{false};
 void OnInterrupt(int) {
     g_interrupted = true;
 }
-
-struct Options {
-    std::vector<std::string> hosts;
-    std::string sessionFile;  // a session to open; "/i" for the last one
-    bool once = false;
-    bool quiet = false;  // no table of values; notices and failures only
-    bool average = false;
-    bool instances = false;
-    int processes = 0;
-    int column = 1;  // CPU
-    std::string userName;
-    bool acceptNewHostKeys = false;
-    std::vector<std::pair<CRule, int>> rules;  // with the instance each watches
-    bool audio = false;
-    std::string email;       // recipient list; empty: no e-mail
-    int historySeconds = 0;  // 0: no summary at the end
-    // Where to serve /metrics; empty: not served.
-    std::string metricsListen;
-    bool metricsAllowRemote = false;
-    std::optional<ListenAddress> metricsAddress;
-};
 
 // Status notices from the collectors, handled on the main thread.
 class HeadlessSink : public IHostStatusSink {
@@ -113,131 +90,6 @@ public:
     }
 };
 
-bool ParseColumn(const std::string& text, int& column) {
-    for (std::size_t i = 0; i < kProcessColumns.size(); ++i) {
-        if (strcasecmp(text.c_str(), kProcessColumns[i].name) == 0) {
-            column = static_cast<int>(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (arg == "--headless") {
-            continue;
-        } else if (arg == "--once") {
-            options.once = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--average") {
-            options.average = true;
-        } else if (arg == "--instances") {
-            options.instances = true;
-        } else if (arg == "--rule") {
-            const std::string* v = value("--rule");
-            if (!v) return false;
-            int instance = 0;
-            std::string why;
-            auto rule = ParseRuleText(*v, instance, why);
-            if (!rule) {
-                error = "--rule '" + *v + "': " + why;
-                return false;
-            }
-            options.rules.emplace_back(*rule, instance);
-        } else if (arg == "--audio") {
-            options.audio = true;
-        } else if (arg == "--email") {
-            const std::string* v = value("--email");
-            if (!v) return false;
-            options.email = *v;
-        } else if (arg == "--metrics-listen") {
-            const std::string* v = value("--metrics-listen");
-            if (!v) return false;
-            options.metricsListen = *v;
-        } else if (arg == "--metrics-allow-remote") {
-            options.metricsAllowRemote = true;
-        } else if (arg == "--accept-new-host-keys") {
-            options.acceptNewHostKeys = true;
-        } else if (arg == "--processes") {
-            const std::string* v = value("--processes");
-            if (!v) return false;
-            char* end = nullptr;
-            long n = std::strtol(v->c_str(), &end, 10);
-            if (v->empty() || *end || n < 1 || n > 100000) {
-                error = "--processes takes a count from 1 to 100000, not '" + *v + "'";
-                return false;
-            }
-            options.processes = static_cast<int>(n);
-        } else if (arg == "--history") {
-            const std::string* v = value("--history");
-            if (!v) return false;
-            char* end = nullptr;
-            errno = 0;
-            long n = std::strtol(v->c_str(), &end, 10);
-            if (v->empty() || *end || errno || n < 1 || n > 86400) {
-                error = "--history takes seconds from 1 to 86400, not '" + *v + "'";
-                return false;
-            }
-            options.historySeconds = static_cast<int>(n);
-        } else if (arg == "--column") {
-            const std::string* v = value("--column");
-            if (!v) return false;
-            if (!ParseColumn(*v, options.column)) {
-                error = "unknown process column '" + *v + "'";
-                return false;
-            }
-        } else if (arg == "--user") {
-            const std::string* v = value("--user");
-            if (!v) return false;
-            options.userName = *v;
-        } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option '" + arg + "'";
-            return false;
-        } else {
-            options.hosts.push_back(arg);
-        }
-    }
-    if (!options.metricsListen.empty()) {
-        std::string why;
-        options.metricsAddress =
-            MetricsListenAddress(options.metricsListen, options.metricsAllowRemote, why);
-        if (!options.metricsAddress) {
-            error = "--metrics-listen " + why;
-            return false;
-        }
-    } else if (options.metricsAllowRemote) {
-        error = "--metrics-allow-remote goes with --metrics-listen";
-        return false;
-    }
-    for (auto it = options.hosts.begin(); it != options.hosts.end();) {
-        // A host name never holds a '/', so such an argument is a file whatever its name.
-        bool isSession = strcasecmp(it->c_str(), "/i") == 0 || it->find('/') != std::string::npos ||
-                         (it->size() > 4 && strcasecmp(it->c_str() + it->size() - 4, ".orv") == 0);
-        if (!isSession) {
-            ++it;
-            continue;
-        }
-        if (!options.sessionFile.empty()) {
-            error = "one session at a time";
-            return false;
-        }
-        options.sessionFile = *it;
-        it = options.hosts.erase(it);
-    }
-    if (options.hosts.empty() && options.sessionFile.empty()) options.hosts.push_back("localhost");
-    return true;
-}
-
 // Reads a password from the terminal without echo; never from the command line.
 bool ReadPassword(const std::string& prompt, std::string& password) {
     FILE* tty = std::fopen("/dev/tty", "r+");
@@ -271,7 +123,7 @@ std::string Pair(const char* label, const std::string& value) {
     return text;
 }
 
-void PrintHost(CHostValues& host, const Options& options, std::string& out) {
+void PrintHost(CHostValues& host, const HeadlessOptions& options, std::string& out) {
     auto samples = host.GetSamples();
     const CHostSamples& s = *samples;
     std::string address = host.GetAddress();
@@ -318,7 +170,7 @@ void PrintHost(CHostValues& host, const Options& options, std::string& out) {
     }
 }
 
-void PrintProcesses(CHostValues& host, const Options& options, std::string& out) {
+void PrintProcesses(CHostValues& host, const HeadlessOptions& options, std::string& out) {
     auto samples = host.GetSamples();
     const CHostSamples& s = *samples;
     out += "  Processes by " + std::string(kProcessColumns[std::size_t(options.column)].name);
@@ -360,48 +212,14 @@ std::string Now() {
 
 }  // namespace
 
-const char* HeadlessUsage() {
-    return "usage: orvane --headless [options] [HOST...]\n"
-           "       orvane --headless [options] FILE.orv|/i [HOST...]\n"
-           "Watches the given hosts (the local machine when none is given), or the hosts and\n"
-           "rules of a session file (/i: the last session), and prints their\n"
-           "values once a second. A host is a name or address, optionally with :port, or an\n"
-           "alias of ~/.ssh/config; hosts other than the local machine are reached over SSH.\n"
-           "  --once                 print one pass and exit (non-zero when a host fails)\n"
-           "  --quiet                print no values, only rule notices and host failures\n"
-           "  --average              show averages instead of current values\n"
-           "  --instances            add a line per processor, drive and network adapter\n"
-           "  --processes N          show the top N processes of the first host\n"
-           "  --column NAME          process column: CPU, Memory, \"IO Total\", ... (default CPU)\n"
-           "  --history SECONDS      at the end, print the lowest, mean and highest of each\n"
-           "                         value over the last SECONDS (1 to 86400)\n"
-           "  --user NAME            log on with this user; the password is asked for\n"
-           "  --accept-new-host-keys accept and remember hosts whose SSH key is not known yet\n"
-           "  --rule TEXT            watch a rule on every host, e.g. \"CPULOAD above 90% for 10\n"
-           "                         seconds\" or \"NETRECEIVE above 500kB/s for 1 hour on 1\"\n"
-           "                         (the instance after 'on'; 0, the default, is all of them);\n"
-           "                         a firing prints a notice, and sounds and mails as asked:\n"
-           "  --audio                play the audio notification of the settings\n"
-           "  --email LIST           mail the firing to LIST (\"a@x; Name <b@y>\") through the\n"
-           "                         SMTP server of the settings\n"
-           "  --metrics-listen ADDRESS:PORT\n"
-           "                         serve the values for Prometheus at /metrics (PORT alone:\n"
-           "                         127.0.0.1; [::1]:PORT for IPv6)\n"
-           "  --metrics-allow-remote allow a --metrics-listen address other than loopback\n";
-}
-
 int RunHeadless(const std::vector<std::string>& args) {
-    Options options;
     std::string error;
-    if (!ParseOptions(args, options, error)) {
-        std::fprintf(stderr, "orvane: %s\n%s", TerminalText(error).c_str(), HeadlessUsage());
-        return 2;
-    }
-    CSettings& settings = AppSettings();
-    settings.Load();
-    if (!settings.m_env.m_bPdh) {
+    const std::optional<HeadlessOptions> parsed = ParseHeadlessOptions(args, error);
+    if (!parsed) return CommandLineMistake(error);
+    const HeadlessOptions& options = *parsed;
+    if (auto problem = AppRuntime::MachineProblem()) {
         std::fprintf(stderr, "orvane: the local performance data cannot be read (%s)\n",
-                     settings.m_env.m_strPdhProblem.c_str());
+                     problem->c_str());
         return 1;
     }
     SetUnknownHostKeyPolicy(options.acceptNewHostKeys ? UnknownHostKeyPolicy::AcceptAndRemember
@@ -418,25 +236,15 @@ int RunHeadless(const std::vector<std::string>& args) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    static HeadlessSink sink;  // outlives every collector thread
+    // The sinks outlive every collector and notification thread.
+    static HeadlessSink sink;
     SetHostStatusSink(&sink);
-
     static HeadlessNotifications notifications;
     SetNotificationSink(&notifications);
-    // The session owns the hosts and the rules; the evaluation threads read its rules until
-    // they end, so it lives as long as the process.
-    static CSession snapshot;
-    static CSession session(&snapshot);
-    SetRuleLookup(&session);
-    // Before any host exists: every host's log hands its events to the application log.
     static HeadlessErrors errors;
     SetShowErrorSink(&errors);
-    // Data source passwords for the log connections, on a service connection of their own.
-    SetDataSourcePasswordStore(OpenSecretService());
-    static DatabaseLogs logs;
-    logs.Start(session);
-    static std::unique_ptr<ISecretStore> secrets = OpenSecretService();
-    session.SetSecretStore(secrets.get());
+    static AppRuntime runtime;
+    CSession& session = runtime.Session();
     if (!options.sessionFile.empty()) {
         bool last = strcasecmp(options.sessionFile.c_str(), "/i") == 0;
         int result = last ? session.OpenLastSession() : session.Load(options.sessionFile.c_str());
@@ -509,23 +317,12 @@ int RunHeadless(const std::vector<std::string>& args) {
             if (it == hosts.end() || code != HS_FAILED) continue;
             CHost* host = *it;
             failed[std::size_t(it - hosts.begin())] = true;
-            std::string text =
-                HostFailureText(host->m_nResult, host->GetHost(), host->m_nReconnectDelay);
+            std::string text = HostFailureReason(*host);
             host->m_log.LogError("%s", text.c_str());
-            // The entry before it says why.
-            auto entries = host->m_log.CopyEntries();
-            std::string reason;
-            for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-                if (e->nLevel == LOG_ERROR && e->strText != text) {
-                    reason = e->strText;
-                    break;
-                }
+            if (host->GetConnectErrorKind() == SshErrorKind::HostKeyUnknown) {
+                text += " (--accept-new-host-keys accepts it)";
             }
-            if (reason.find("is not known") != std::string::npos) {
-                reason += " (--accept-new-host-keys accepts it)";
-            }
-            std::fprintf(stderr, "%s %s%s%s\n", Now().c_str(), TerminalText(text).c_str(),
-                         reason.empty() ? "" : " ", TerminalText(reason).c_str());
+            std::fprintf(stderr, "%s %s\n", Now().c_str(), TerminalText(text).c_str());
         }
 
         if (metrics && std::chrono::steady_clock::now() >= nextMetrics) {
@@ -542,7 +339,8 @@ int RunHeadless(const std::vector<std::string>& args) {
         }
         bool printNow = options.once ? allSettled : std::chrono::steady_clock::now() >= nextPrint;
         if (printNow) {
-            RunReportStep(logs.m_reportLog, std::vector<CPDH*>(hosts.begin(), hosts.end()));
+            RunReportStep(runtime.Logs().m_reportLog,
+                          std::vector<CPDH*>(hosts.begin(), hosts.end()));
             std::string out = options.once ? std::string() : "-- " + Now() + "\n";
             for (std::size_t i = 0; i < hosts.size(); ++i) {
                 PrintHost(*hosts[i], options, out);
@@ -569,19 +367,10 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);
     }
-    // Stops running hosts (their collectors delete them) and deletes the others.
-    session.Close();
-    if (!CPDH::WaitForAllThreads(5s)) {
-        std::fprintf(stderr, "orvane: some hosts did not disconnect in time\n");
-    }
-    if (!WaitForNotificationThreads(10s)) {
-        std::fprintf(stderr, "orvane: a notification was still being sent\n");
-    }
     // A pass that ends on its own leaves its events and reports written.
-    if (options.once && !logs.WaitUntilWritten(5s)) {
-        std::fprintf(stderr, "orvane: some log entries could not be written to the database\n");
+    for (const std::string& late : runtime.Shutdown(options.once)) {
+        std::fprintf(stderr, "orvane: %s\n", late.c_str());
     }
-    logs.Stop();
     SetShowErrorSink(nullptr);
     SetHostStatusSink(nullptr);
     return status;

@@ -8,5 +8,4 @@
 // with --once). Returns the process exit status.
 int RunHeadless(const std::vector<std::string>& args);
 
-// The usage text of the headless mode.
-const char* HeadlessUsage();
+// Its options and their usage text are in app/HeadlessOptions.h.

@@ -8,6 +8,7 @@
 
 #include "app/DatabaseLogs.h"
 #include "app/LogViews.h"
+#include "config/CommandLineMistake.h"
 #include "config/Settings.h"
 #include "logging/LogLevel.h"
 #include "logging/LogQueries.h"
@@ -129,10 +130,7 @@ int RunLogQuery(const std::vector<std::string>& args) {
     filter.level = settings.m_nLoggingLevel;
     bool report = false;
     std::string error;
-    if (!ParseArguments(args, filter, report, error)) {
-        std::fprintf(stderr, "orvane: %s\n%s", error.c_str(), LogQueryUsage());
-        return 2;
-    }
+    if (!ParseArguments(args, filter, report, error)) return CommandLineMistake(error);
     std::string ignored;
     EnsureDefaultDataSource(ignored);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "config/CommandLineMistake.h"
 #include "platform/TerminalText.h"
 
 namespace {
@@ -54,10 +55,7 @@ int RunFindComputers(const std::vector<std::string>& args) {
     } else if (args.size() == 2 && !ParseSeconds(args[1], seconds)) {
         bad = "--find-computers takes seconds from 1 to 3600, not '" + args[1] + "'";
     }
-    if (!bad.empty()) {
-        std::fprintf(stderr, "orvane: %s\n%s", bad.c_str(), FindComputersUsage());
-        return 2;
-    }
+    if (!bad.empty()) return CommandLineMistake(bad);
 
     CNetworkScanner scanner;
     if (!scanner.Start()) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "config/CommandLineMistake.h"
 #include "nettools/TraceRoute.h"
 #include "platform/HostName.h"
 
@@ -39,10 +40,7 @@ int RunTraceRoute(const std::vector<std::string>& args) {
         HostEntry entry = ParseHostEntry(args[1]);
         if (!entry.error.empty()) bad = "--trace-route: " + entry.error;
     }
-    if (!bad.empty()) {
-        std::fprintf(stderr, "orvane: %s\n%s", bad.c_str(), TraceRouteUsage());
-        return 2;
-    }
+    if (!bad.empty()) return CommandLineMistake(bad);
     const std::string& host = args[1];
 
     std::mutex lock;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/CommandLineMistake.h"
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "online/UpdateCheck.h"
@@ -14,9 +15,7 @@ const char* CheckUpdatesUsage() {
 
 int RunCheckUpdates(const std::vector<std::string>& args) {
     if (args.size() > 1) {
-        std::fprintf(stderr, "orvane: --check-updates takes no value, not '%s'\n%s",
-                     args[1].c_str(), CheckUpdatesUsage());
-        return 2;
+        return CommandLineMistake("--check-updates takes no value, not '" + args[1] + "'");
     }
     AppSettings().Load();
     std::string error;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/HeadlessOptions.h"
 #include "app/LogQueryCommand.h"
+#include "config/CommandLineMistake.h"
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "config/ShellIntegration.h"
@@ -26,16 +28,13 @@ const char* DesktopUsage() {
 }
 
 // The desktop program takes one session file or /i; anything else is a mistake worth naming.
-bool CheckDesktopArguments(const std::vector<std::string>& args) {
-    std::string bad;
-    if (args.size() > 1) {
-        bad = "one session at a time, not '" + args[1] + "'";
-    } else if (!args.empty() && args.front().size() > 1 && args.front()[0] == '-') {
-        bad = "unknown option '" + args.front() + "'";
+// Empty when the arguments are fine.
+std::string DesktopArgumentMistake(const std::vector<std::string>& args) {
+    if (args.size() > 1) return "one session at a time, not '" + args[1] + "'";
+    if (!args.empty() && args.front().size() > 1 && args.front()[0] == '-') {
+        return "unknown option '" + args.front() + "'";
     }
-    if (bad.empty()) return true;
-    std::fprintf(stderr, "orvane: %s (see orvane --help)\n", bad.c_str());
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -68,7 +67,10 @@ int main(int argc, char** argv) {
     bool headless = false;
     for (const std::string& arg : args) headless = headless || arg == "--headless";
 #ifdef ORVANE_HAVE_UI
-    if (!headless) return CheckDesktopArguments(args) ? RunDesktop(argc, argv) : 2;
+    if (!headless) {
+        const std::string mistake = DesktopArgumentMistake(args);
+        return mistake.empty() ? RunDesktop(argc, argv) : CommandLineMistake(mistake);
+    }
 #endif
     return RunHeadless(args);
 }

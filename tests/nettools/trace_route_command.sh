@@ -54,7 +54,9 @@ check() {
     out=$("$program" "$@" 2>&1)
     [ $? -eq 2 ] || fail "'$*' did not fail as a mistake"
     printf '%s\n' "$out" | grep -qF -- "$expected" || fail "'$*' said: $out"
-    printf '%s\n' "$out" | grep -qF -- "usage: orvane --trace-route HOST" || fail "'$*' lacks usage"
+    [ "$(printf '%s\n' "$out" | sed -n 2p)" = "Try 'orvane --help'." ] ||
+        fail "'$*' does not point to --help: $out"
+    [ "$(printf '%s\n' "$out" | wc -l)" -eq 2 ] || fail "'$*' said more than one line: $out"
 }
 check "orvane: --trace-route needs a host" --trace-route
 check "orvane: --trace-route takes one host, not also 'b'" --trace-route a b

@@ -2,19 +2,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <chrono>
+#include <optional>
+#include <string>
 
-#include "app/DatabaseLogs.h"
+#include "app/AppRuntime.h"
 #include "app/VersionUpgrade.h"
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "logging/ActivityLog.h"
 #include "nettools/NetworkScanner.h"
-#include "platform/odbc/OdbcDataSourceConfig.h"
-#include "platform/secrets/SecretStore.h"
-#include "rules/Notification.h"
-#include "rules/RuleList.h"
-#include "session/Session.h"
 #include "ui/app/InstanceChecker.h"
 #include "ui/app/UiResources.h"
 #include "ui/main/OrvaneDlg.h"
@@ -23,12 +19,12 @@ namespace {
 
 // The checks a machine must pass before anything else happens; false after telling why.
 bool EnvironmentUsable() {
-    const auto& env = AppSettings().m_env;
-    if (env.m_bPdh) return true;
+    const std::optional<std::string> problem = AppRuntime::MachineProblem();
+    if (!problem) return true;
     QMessageBox::critical(nullptr, kProductName,
                           QString("Failed to read the performance data of this machine (%1). "
                                   "It is required to run this software.")
-                              .arg(QString::fromStdString(env.m_strPdhProblem)));
+                              .arg(QString::fromStdString(*problem)));
     return false;
 }
 
@@ -62,24 +58,14 @@ int RunDesktop(int argc, char** argv) {
                    "Do you want files of type .ORV to be assigned to Orvane (recommended)?") !=
                QMessageBox::No;
     });
-    AppSettings().Load();
-
-    // The session and the logs outlive every collector and evaluation thread.
-    static CSession snapshot;
-    static CSession session(&snapshot);
-    SetRuleLookup(&session);
-    static std::unique_ptr<ISecretStore> secrets = OpenSecretService();
-    session.SetSecretStore(secrets.get());
-    // Data source passwords for the log connections, on a service connection of their own.
-    SetDataSourcePasswordStore(OpenSecretService());
-    static DatabaseLogs logs;
-    logs.Start(session);
+    // Settings, session, secret stores and logs, kept until the process ends.
+    static AppRuntime runtime;
     // The background network scan, so the Find Computers window opens on a complete list.
     if (AppSettings().m_bScanNetworkHosts != 0) NetworkScanner().Start();
 
     int status = 0;
     {
-        COrvaneDlg window(session, snapshot, &logs);
+        COrvaneDlg window(runtime.Session(), runtime.Snapshot(), &runtime.Logs());
         // Exactly one argument is honoured; "/i" starts in the tray.
         QString argument = arguments.size() == 1 ? arguments.front() : QString();
         if (argument.compare("/i", Qt::CaseInsensitive) != 0) window.show();
@@ -90,9 +76,7 @@ int RunDesktop(int argc, char** argv) {
         });
         status = QApplication::exec();
     }
-    CPDH::WaitForAllThreads(std::chrono::seconds(5));
-    WaitForNotificationThreads(std::chrono::seconds(10));
     NetworkScanner().Stop();
-    logs.Stop();
+    runtime.Shutdown(false);
     return status;
 }
