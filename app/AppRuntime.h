@@ -34,7 +34,7 @@ public:
     std::vector<std::string> Shutdown(bool waitForLogs);
 
     // Why this machine cannot run the program (its performance data cannot be read); nothing
-    // when it can. Read before making the runtime, as the settings' environment is probed.
+    // when it can. Asked before the runtime is made: the probe needs no loaded settings.
     static std::optional<std::string> MachineProblem();
 
 private:
