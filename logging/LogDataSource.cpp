@@ -18,7 +18,8 @@ std::string DataSourceText(const char* format, const std::string& dataSource) {
 }
 
 int VerifyDataSource(const std::string& dataSource, const LogTable& table,
-                     const std::function<void(const std::string&)>& showError) {
+                     const std::function<void(const std::string&)>& showError,
+                     const std::function<bool()>& cancelled) {
     OdbcConnection connection;
     std::string connectionString = LogConnectionString(dataSource);
     if (connectionString.empty()) {
@@ -26,6 +27,7 @@ int VerifyDataSource(const std::string& dataSource, const LogTable& table,
         return -1;
     }
     OdbcResult opened = connection.Open(connectionString);
+    if (cancelled && cancelled()) return -4;
     if (!opened.Ok()) {
         showError(opened.error);
         return -1;

@@ -1,12 +1,15 @@
 #pragma once
 
-// What the ODBC and log window tests share: the log settings of a fresh installation and the
-// test PostgreSQL cluster's data source files.
+// What the ODBC and log window tests share: the log settings of a fresh installation, the
+// test PostgreSQL cluster's data source files and a schema of one test program in it.
 #include <stdlib.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
 #include "config/Settings.h"
+#include "platform/odbc/OdbcConnection.h"
 #include "support/ServerState.h"
 #include "support/TempDir.h"
 
@@ -57,4 +60,53 @@ inline TestPostgresFiles ReadTestPostgresFiles() {
         files.dataSource = OdbcIniSection(ReadFileText(files.odbcIni), "orvane_pg", false);
     }
     return files;
+}
+
+// One test program's own schema in the test PostgreSQL cluster: the data sources it writes set
+// their search path to it, so programs running side by side never share a log table.
+struct TestPostgresSchema {
+    TestPostgresFiles files;
+    std::string name;  // prefix_<process id>
+
+    static TestPostgresSchema Read(const std::string& prefix) {
+        return {ReadTestPostgresFiles(), prefix + "_" + std::to_string(::getpid())};
+    }
+
+    // Why the cluster cannot be used; empty when it can.
+    std::string Missing() const {
+        if (files.odbcIni.empty()) {
+            return "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)";
+        }
+        if (files.dataSource.empty()) return "no [orvane_pg] in " + files.odbcIni;
+        return {};
+    }
+
+    // The lines of a data source on the cluster that works in this schema.
+    std::string DataSourceLines() const {
+        return files.dataSource + "ConnSettings=SET search_path TO " + name + "\n";
+    }
+
+    // Makes the schema afresh through a data source of the cluster; the failure's text, or
+    // empty.
+    std::string Create(const std::string& dsn) const {
+        OdbcConnection connection;
+        OdbcResult result = connection.Open("DSN=" + dsn);
+        if (result.Ok()) connection.ExecuteDirect("DROP SCHEMA IF EXISTS " + name + " CASCADE");
+        if (result.Ok()) result = connection.ExecuteDirect("CREATE SCHEMA " + name);
+        return result.Ok() ? std::string() : result.error;
+    }
+
+    void Drop(const std::string& dsn) const {
+        OdbcConnection connection;
+        if (connection.Open("DSN=" + dsn).Ok()) {
+            connection.ExecuteDirect("DROP SCHEMA IF EXISTS " + name + " CASCADE");
+        }
+    }
+};
+
+// The lines of a PostgreSQL data source on a local port where no database answers (port 1:
+// nobody listens).
+inline std::string NoDatabaseLines(int port) {
+    return "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(port) +
+           "\nDatabase=none\n";
 }

@@ -1,5 +1,6 @@
 // The progress dialog: it ends when the caller's busy flags clear, with 2 when Cancel was
-// pressed by then, and stays open while cancelled work goes on.
+// pressed by then, and stays open while cancelled work goes on unless the caller's cancel step
+// leaves the work to end in the background.
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -69,6 +70,35 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(status, QStringLiteral("Cancelling action..."));
         QCOMPARE(cancel.load(), 1);
+    }
+
+    void cancelBreaksOffTheWorkOnce_data() {
+        QTest::addColumn<bool>("leaveWork");
+        QTest::newRow("work left to end in the background") << true;
+        QTest::newRow("work broken off, then waited for") << false;
+    }
+    void cancelBreaksOffTheWorkOnce() {
+        QFETCH(bool, leaveWork);
+        std::atomic<int> busy{1}, idle{0}, cancel{0};
+        int calls = 0;
+        CProgressDlg dialog;
+        dialog.m_pBusy1 = &busy;
+        dialog.m_pBusy2 = &idle;
+        dialog.m_pCancel = &cancel;
+        dialog.m_cancelWork = [&] {
+            ++calls;
+            if (!leaveWork) busy = 0;
+            return leaveWork;
+        };
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(dialog.exec(), 2);
+        QCOMPARE(calls, 1);
+        QCOMPARE(cancel.load(), 1);
+        // Left to end on its own, the work is still busy when the window has closed.
+        QCOMPARE(busy.load(), leaveWork ? 1 : 0);
     }
 
     void withoutCallerFlagsItEndsCancelled() {

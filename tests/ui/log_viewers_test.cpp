@@ -154,21 +154,18 @@ private:
     TempDir m_dir;
     PerTestHome m_home;
     std::string m_odbcIni;
-    std::string m_postgres;
-    std::string m_schema;
+    TestPostgresSchema m_postgres;
     Answers m_answers;
 
     std::string DataSources() const {
-        const std::string search = "ConnSettings=SET search_path TO " + m_schema + "\n";
-        return "[view_pg]\nDescription=Viewers PostgreSQL\n" + m_postgres + search +
+        return "[view_pg]\nDescription=Viewers PostgreSQL\n" + m_postgres.DataSourceLines() +
                "\n[view_sqlite]\nDescription=Viewers SQLite\nDriver=SQLite3\nDatabase=" +
                m_dir / "view.db" + "\nTimeout=10000\n" +
                "\n[view_bare]\nDescription=No log tables\nDriver=SQLite3\nDatabase=" +
                m_dir / "bare.db" + "\nTimeout=10000\n" +
                "\n[view_big]\nDescription=A large log\nDriver=SQLite3\nDatabase=" +
                m_dir / "big.db" + "\nTimeout=10000\n" +
-               "\n[view_dead]\nDescription=Nobody listens\nDriver=PostgreSQL Unicode\n"
-               "Servername=127.0.0.1\nPort=1\nDatabase=none\n";
+               "\n[view_dead]\nDescription=Nobody listens\n" + NoDatabaseLines(1);
     }
 
     // Both tables with the writers' rows of today and the far machine's rows of March.
@@ -267,30 +264,26 @@ private:
 
 private slots:
     void initTestCase() {
-        const TestPostgresFiles postgres = ReadTestPostgresFiles();
-        QVERIFY2(!postgres.odbcIni.empty(),
-                 "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)");
-        m_postgres = postgres.dataSource;
-        QVERIFY(!m_postgres.empty());
-        m_schema = "viewers_" + std::to_string(::getpid());
+        m_postgres = TestPostgresSchema::Read("viewers");
+        QVERIFY2(m_postgres.Missing().empty(), m_postgres.Missing().c_str());
         // The drivers of the cluster's files, but no system data sources: the windows must be
         // able to find none at all.
         WriteFileText(m_dir / "system/odbcinst.ini",
-                      ReadFileText(postgres.odbcSysIni + "/odbcinst.ini"));
+                      ReadFileText(m_postgres.files.odbcSysIni + "/odbcinst.ini"));
         WriteFileText(m_dir / "system/odbc.ini", "");
         m_odbcIni = m_dir / "odbc.ini";
         ::setenv("ODBCSYSINI", (m_dir / "system").c_str(), 1);
         ::setenv("ODBCINI", m_odbcIni.c_str(), 1);
         WriteFileText(m_odbcIni, DataSources());
-        QVERIFY(Execute("view_pg", "DROP SCHEMA IF EXISTS " + m_schema + " CASCADE"));
-        QVERIFY(Execute("view_pg", "CREATE SCHEMA " + m_schema));
+        const std::string failure = m_postgres.Create("view_pg");
+        QVERIFY2(failure.empty(), failure.c_str());
         ResetViewerSettings();
         Fill("view_pg");
         Fill("view_sqlite");
         FillBig();
     }
 
-    void cleanupTestCase() { Execute("view_pg", "DROP SCHEMA IF EXISTS " + m_schema + " CASCADE"); }
+    void cleanupTestCase() { m_postgres.Drop("view_pg"); }
 
     void init() {
         m_home.Begin();

@@ -1,8 +1,10 @@
 // The Logging and Report pages against real data sources: the test PostgreSQL cluster (the
 // log table and its indexes created on OK), the same cluster read-only and a server that is
-// not there (refused, nothing stored), a SQLite file, a stored data source that is gone (the
-// page opens on "Disable"), and the list refilled after the Data Sources dialog changed it.
+// not there (refused, nothing stored), one that never answers (Cancel returns at once), a
+// SQLite file, a stored data source that is gone (the page opens on "Disable"), and the list
+// refilled after the Data Sources dialog changed it.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -98,20 +101,25 @@ private:
     PerTestHome m_home;
     TempDir m_dir;
     std::string m_odbcIni;
-    std::string m_postgres;  // the lines of the test cluster's data source
-    std::string m_schema;
+    TestPostgresSchema m_postgres;
+    QTcpServer m_silent;
 
     void WriteDataSources(const std::string& extra = {}) {
         // The read-only one first: choosing "page_pg" by prefix alone would take it.
-        const std::string search = "ConnSettings=SET search_path TO " + m_schema + "\n";
-        WriteFileText(m_odbcIni, extra + "[page_pg_ro]\nDescription=Log pages, read-only\n" +
-                                     m_postgres + search +
-                                     "ReadOnly=1\n\n[page_pg]\nDescription=Log pages PostgreSQL\n" +
-                                     m_postgres + search +
-                                     "\n[page_dead]\nDescription=Nobody listens\nDriver=PostgreSQL "
-                                     "Unicode\nServername=127.0.0.1\nPort=1\nDatabase=none\n"
-                                     "\n[page_sqlite]\nDriver=SQLite3\nDatabase=" +
-                                     m_dir / "page.db" + "\nTimeout=10000\n");
+        const std::string postgres = m_postgres.DataSourceLines();
+        WriteFileText(m_odbcIni,
+                      extra + "[page_pg_ro]\nDescription=Log pages, read-only\n" + postgres +
+                          "ReadOnly=1\n\n[page_pg]\nDescription=Log pages PostgreSQL\n" + postgres +
+                          "\n[page_dead]\nDescription=Nobody listens\n" + NoDatabaseLines(1) +
+                          "\n[page_sqlite]\nDriver=SQLite3\nDatabase=" + m_dir / "page.db" +
+                          "\nTimeout=10000\n");
+    }
+
+    // Adds a data source on m_silent, whose port the kernel accepts on and nobody answers.
+    // Always the same text: unixODBC may keep a file rewritten within the same second.
+    void AddSilentDataSource() {
+        WriteDataSources("[page_silent]\n" + NoDatabaseLines(m_silent.serverPort()) +
+                         "Username=none\nSSLmode=disable\n\n");
     }
 
     // The names of the indexes on a log table, as the data source lists them.
@@ -124,7 +132,7 @@ private:
             dsn == "page_sqlite"
                 ? "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
                       name.toStdString() + "'"
-                : "SELECT indexname FROM pg_indexes WHERE schemaname = '" + m_schema +
+                : "SELECT indexname FROM pg_indexes WHERE schemaname = '" + m_postgres.name +
                       "' AND tablename = '" + name.toLower().toStdString() + "'";
         OdbcStatement statement(connection);
         OdbcRows rows;
@@ -149,30 +157,19 @@ private:
 
 private slots:
     void initTestCase() {
-        const TestPostgresFiles postgres = ReadTestPostgresFiles();
-        QVERIFY2(!postgres.odbcIni.empty(),
-                 "no test PostgreSQL state in $ORVANE_TEST_STATE (tests/servers/postgres.sh)");
-        m_postgres = postgres.dataSource;
-        QVERIFY(!m_postgres.empty());
-        m_schema = "logpages_" + std::to_string(::getpid());
+        m_postgres = TestPostgresSchema::Read("logpages");
+        QVERIFY2(m_postgres.Missing().empty(), m_postgres.Missing().c_str());
         m_odbcIni = m_dir / "odbc.ini";
         // unixODBC reads ODBCSYSINI once, before the first call.
-        ::setenv("ODBCSYSINI", postgres.odbcSysIni.c_str(), 1);
+        ::setenv("ODBCSYSINI", m_postgres.files.odbcSysIni.c_str(), 1);
         ::setenv("ODBCINI", m_odbcIni.c_str(), 1);
+        QVERIFY(m_silent.listen(QHostAddress::LocalHost));
         WriteDataSources();
-        OdbcConnection connection;
-        QVERIFY2(connection.Open("DSN=page_pg").ok, connection.LastError().c_str());
-        connection.ExecuteDirect("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE");
-        OdbcResult created = connection.ExecuteDirect("CREATE SCHEMA " + m_schema);
-        QVERIFY2(created.ok, created.error.c_str());
+        const std::string failure = m_postgres.Create("page_pg");
+        QVERIFY2(failure.empty(), failure.c_str());
     }
 
-    void cleanupTestCase() {
-        OdbcConnection connection;
-        if (connection.Open("DSN=page_pg").ok) {
-            connection.ExecuteDirect("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE");
-        }
-    }
+    void cleanupTestCase() { m_postgres.Drop("page_pg"); }
 
     void init() {
         m_home.Begin();
@@ -302,11 +299,7 @@ private slots:
     }
 
     void aServerThatNeverAnswersShowsProgressAndIsRefused() {
-        QTcpServer silent;  // the kernel accepts, nobody answers
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        WriteDataSources("[page_silent]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
-                         std::to_string(silent.serverPort()) +
-                         "\nDatabase=none\nUsername=none\nSSLmode=disable\n\n");
+        AddSilentDataSource();
         CLoggingPage page;
         Messages messages;
         messages.Attach(page);
@@ -323,6 +316,32 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(AppSettings().m_nLoggingType.load(), 0);
         QCOMPARE(AppSettings().m_strLoggingDsn.Get(), std::string());
+    }
+
+    void cancelReturnsAtOnceFromAServerThatNeverAnswers() {
+        AddSilentDataSource();
+        CLoggingPage page;
+        Messages messages;
+        messages.Attach(page);
+        page.OdbcRadio()->setChecked(true);
+        QVERIFY(Choose(page, "page_silent"));
+
+        // The ODBC login alone would wait kOdbcLoginTimeout for the server.
+        QElapsedTimer sinceCancel;
+        WhenModal<CProgressDlg>([&](CProgressDlg& dialog) {
+            sinceCancel.start();
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+        });
+        QVERIFY(!page.Accept());
+        QVERIFY2(sinceCancel.isValid(), qPrintable(messages.texts.join("\n")));
+        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+        // Cancelled, the check says nothing and nothing is stored.
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(AppSettings().m_nLoggingType.load(), 0);
+        QCOMPARE(AppSettings().m_strLoggingDsn.Get(), std::string());
+        // The abandoned login ends now rather than at its timeout, after this program.
+        while (QTcpSocket* connection = m_silent.nextPendingConnection()) connection->abort();
     }
 
     void opensOnTheStoredDataSourceOrOnDisable_data() {

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -261,19 +260,12 @@ CHostDlg::VerifyResult CHostDlg::Verify() {
         progress.m_strMessage = "Connecting to host...";
         progress.m_pBusy1 = &m_host.m_bRunning;
         progress.m_pCancel = &m_host.m_bStop;
-        // Cancel also breaks off a fetch under way and closes as soon as the run is over,
-        // rather than at the progress dialog's next poll.
-        QTimer watch;
-        bool cancelled = false;
-        connect(&watch, &QTimer::timeout, &progress, [&] {
-            if (!m_host.m_bStop) return;
-            if (!cancelled) {
-                cancelled = true;
-                m_host.Disconnect(false);
-            }
-            if (!m_host.m_bRunning && progress.isVisible()) progress.done(2);
-        });
-        watch.start(kCancelPollMs);
+        // Cancel also breaks off a fetch under way; the run works on this dialog's host, so
+        // the window waits for its end, which the disconnect makes quick.
+        progress.m_cancelWork = [this] {
+            m_host.Disconnect(false);
+            return false;
+        };
         result = RunProgress(progress);
     }
     m_host.m_nReconnectDelay = delay;

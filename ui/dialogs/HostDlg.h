@@ -42,8 +42,6 @@ public:
     static constexpr const char* kRegistryKey = "Software\\Quenbury\\Orvane\\Settings\\Add Host";
     static constexpr int kDesignWidth = 380;
     static constexpr int kDesignHeight = 366;
-    // How often a cancelled check looks whether its run is over.
-    static constexpr int kCancelPollMs = 50;
 
     // editIndex: the session host to edit, or -1 to add a new one.
     // Rules edited through "Triggers..." change the session at once, hence not const.

@@ -41,8 +41,9 @@ int CProgressDlg::exec() {
         over ? over->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid()) move(area.center() - rect().center());
     m_started.start();
+    m_bCancelling = false;
     QTimer::singleShot(0, this, &CProgressDlg::Tick);
-    m_timer.start();
+    m_timer.start(kPollMs);
     const int result = QDialog::exec();
     m_timer.stop();
     return result;
@@ -51,6 +52,14 @@ int CProgressDlg::exec() {
 void CProgressDlg::reject() {
     m_pCancel->store(1);
     m_message->setText(QStringLiteral("Cancelling action..."));
+    if (m_bCancelling) return;
+    m_bCancelling = true;
+    if (m_cancelWork && m_cancelWork() && isVisible()) {
+        m_timer.stop();
+        done(2);
+        return;
+    }
+    m_timer.setInterval(kCancelPollMs);
 }
 
 void CProgressDlg::Tick() {

@@ -16,7 +16,6 @@
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/framework/StringTable.h"
-#include "ui/settings/PageWorker.h"
 #include "ui/settings/StoredLines.h"
 
 namespace {
@@ -158,9 +157,9 @@ void CAudioPage::Test(int audioType) {
             return;
     }
     SetTesting(true);
-    RunOnWorker<AudioResult>(
+    m_playTest.Start<AudioResult>(
         this,
-        [audioType, wavFile, seconds, text] {
+        [audioType, wavFile, seconds, text](const CancelToken&) {
             return PlayAudioNotification(audioType, wavFile, seconds, text);
         },
         [this](AudioResult result) {

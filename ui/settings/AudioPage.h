@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/framework/BackgroundTask.h"
 #include "ui/settings/SettingsPage.h"
 
 class CMyComboBox;
@@ -73,6 +74,8 @@ private:
 
     SoundFileQuestion m_askFile;
     bool m_bTesting = false;
+    // The test sound playing; closing the page drops its outcome.
+    CBackgroundTask m_playTest;
 
     QButtonGroup* m_pType = nullptr;
     QRadioButton* m_pWavRadio = nullptr;

@@ -1,6 +1,5 @@
 #include "ui/settings/DataSourcePage.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -10,9 +9,7 @@
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <chrono>
-#include <future>
-#include <memory>
+#include <optional>
 
 #include "config/Settings.h"
 #include "logging/LogDataSource.h"
@@ -20,7 +17,7 @@
 #include "ui/controls/ElidedText.h"
 #include "ui/controls/MyComboBox.h"
 #include "ui/dialogs/DataSourcesDlg.h"
-#include "ui/framework/ProgressDlg.h"
+#include "ui/framework/BackgroundTask.h"
 
 namespace {
 
@@ -152,36 +149,27 @@ bool CDataSourcePage::CheckChosenDataSource(const std::string& storedName,
 
 int CDataSourcePage::Verify(const std::string& dataSource, std::vector<std::string>& messages,
                             bool& cancelled) {
-    // The worker keeps what it needs alive itself; the page waits for it in any case.
-    struct Check {
-        std::atomic<int> busy{1};
-        std::atomic<int> cancel{0};
+    struct Outcome {
+        int code = -1;
         std::vector<std::string> messages;
     };
-    auto check = std::make_shared<Check>();
+    // The log tables are static, so a check given up on may still read its table.
     const LogTable& table = m_table;
-    std::future<int> result = std::async(std::launch::async, [check, dataSource, &table] {
-        const int code = VerifyDataSource(dataSource, table, [&check](const std::string& text) {
-            check->messages.push_back(text);
-        });
-        check->busy = 0;
-        return code;
-    });
-
+    CBackgroundTask check;
     // Most data sources answer at once; a window shows only for a slow or dead server, which
-    // the ODBC layer gives up on after its login timeout.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool quick = result.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
-    QApplication::restoreOverrideCursor();
-    if (!quick) {
-        CProgressDlg progress(this);
-        progress.m_pBusy1 = &check->busy;
-        progress.m_pCancel = &check->cancel;
-        progress.m_strMessage = QString("Checking data source '%1'...").arg(Q(dataSource));
-        progress.exec();
-    }
-    const int code = result.get();
-    cancelled = check->cancel != 0;
-    messages = check->messages;
-    return code;
+    // the ODBC layer gives up on after its login timeout. Cancel does not wait for that.
+    std::optional<Outcome> outcome = check.RunWithProgress<Outcome>(
+        this, QString("Checking data source '%1'...").arg(Q(dataSource)),
+        [dataSource, &table](const CancelToken& token) {
+            Outcome result;
+            result.code = VerifyDataSource(
+                dataSource, table,
+                [&result](const std::string& text) { result.messages.push_back(text); },
+                [&token] { return token.IsCancelled(); });
+            return result;
+        });
+    cancelled = !outcome;
+    if (!outcome) return -4;
+    messages = std::move(outcome->messages);
+    return outcome->code;
 }

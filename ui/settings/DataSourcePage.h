@@ -68,7 +68,8 @@ private:
     bool Fill(const std::string& select);
     void UpdateControls();
     // Runs the check on a worker thread so the window keeps painting; a window with a Cancel
-    // button shows when it takes longer than a moment. 0 when the data source passed.
+    // button shows when it takes longer than a moment, and Cancel returns at once. 0 when the
+    // data source passed.
     int Verify(const std::string& dataSource, std::vector<std::string>& messages, bool& cancelled);
 
     const LogTable& m_table;

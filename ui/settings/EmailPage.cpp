@@ -10,7 +10,6 @@
 #include "platform/mail/SmtpClient.h"
 #include "rules/Notification.h"
 #include "ui/controls/ElidedText.h"
-#include "ui/settings/PageWorker.h"
 #include "ui/settings/StoredLines.h"
 
 namespace {
@@ -100,8 +99,8 @@ void CEmailPage::SendTestMail() {
 
     SetSending(true);
     const QString recipient = m_strLastAddress;
-    RunOnWorker<SmtpResult>(
-        this, [request] { return SendMail(request); },
+    m_sendTest.Start<SmtpResult>(
+        this, [request](const CancelToken&) { return SendMail(request); },
         [this, recipient, server, port = *port](SmtpResult result) {
             SetSending(false);
             if (result.Ok()) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/framework/BackgroundTask.h"
 #include "ui/settings/SettingsPage.h"
 
 class QLineEdit;
@@ -55,6 +56,8 @@ private:
     AddressQuestion m_askAddress;
     QString m_strLastAddress;
     bool m_bSending = false;
+    // The test mail on its way; closing the page drops its outcome.
+    CBackgroundTask m_sendTest;
 
     QLineEdit* m_pServer = nullptr;
     QLineEdit* m_pPort = nullptr;
