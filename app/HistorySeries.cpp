@@ -1,9 +1,11 @@
 #include "app/HistorySeries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
+#include "engine/ValueFacts.h"
 #include "engine/ValueFormat.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
@@ -38,58 +40,66 @@ std::vector<ReportPoint> LinePoints(const std::vector<HistoryPoint>& points) {
 
 // Rules whose percent form compares something other than the value the chart draws.
 bool ThresholdOnAnotherAxis(const CRule& rule) {
-    if (rule.m_nValueType != 1) return false;
-    switch (rule.m_nCounter) {
-        case DISKREAD:
-        case DISKWRITE:
-        case DISKFREE:
-        case NETRECEIVE:
-        case NETSEND:
-            return true;
-        default:
-            return false;
+    return rule.m_nValueType == 1 && rule.m_nCounter >= 0 &&
+           rule.m_nCounter < RESOURCE_VALUE_COUNT &&
+           FactOf(static_cast<ResourceValue>(rule.m_nCounter)).percent != ValuePercent::None;
+}
+
+ReportColumn ColumnOf(const char* title, ValueUnit unit) {
+    // The field is unused here: history values are not rows of a table.
+    switch (unit) {
+        case ValueUnit::Percent:
+            return {title, 0, ReportUnit::Percent, 1, CValueFormat::FormatPercent};
+        case ValueUnit::Count:
+            return {title, 0, ReportUnit::Count, 1, Plain};
+        case ValueUnit::Bytes:
+            return {title, 0, ReportUnit::Bytes, 1, CValueFormat::FormatBytes};
+        case ValueUnit::BytesPerSecond:
+            return {title, 0, ReportUnit::Rate, 1, CValueFormat::FormatRate};
+        case ValueUnit::BitsPerSecond:
+            break;
     }
+    return {title, 0, ReportUnit::Bits, 1, Bits};
 }
 
 }  // namespace
 
 const std::vector<HistoryChart>& HistoryCharts() {
     static const std::vector<HistoryChart> charts = {
-        {"CPU load", {CPULOAD}, HistoryInstance::Cpu},
-        {"Memory used", {MEMUSED}, HistoryInstance::None},
-        {"Page file", {MEMPAGEFILE}, HistoryInstance::None},
-        {"Disk read and write", {DISKREAD, DISKWRITE}, HistoryInstance::Disk},
-        {"Disk free space", {DISKFREE}, HistoryInstance::Disk},
-        {"Network receive and send", {NETRECEIVE, NETSEND}, HistoryInstance::Net},
+        {"CPU load", {CPULOAD}},         {"Memory used", {MEMUSED}},
+        {"Page file", {MEMPAGEFILE}},    {"Disk read and write", {DISKREAD, DISKWRITE}},
+        {"Disk free space", {DISKFREE}}, {"Network receive and send", {NETRECEIVE, NETSEND}},
     };
     return charts;
 }
 
+ValueInstances HistoryChart::Instances() const {
+    return FactOf(values.front()).instances;
+}
+
 const ReportColumn& HistoryColumn(ResourceValue value) {
-    // The field is unused here: history values are not rows of a table.
-    static const ReportColumn columns[RESOURCE_VALUE_COUNT] = {
-        {"CPU - Load", 0, ReportUnit::Percent, 1, CValueFormat::FormatPercent},
-        {"CPU - Processes", 0, ReportUnit::Count, 1, Plain},
-        {"CPU - Threads", 0, ReportUnit::Count, 1, Plain},
-        {"Disk - Read", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
-        {"Disk - Write", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
-        {"Disk - Free", 0, ReportUnit::Bytes, 1, CValueFormat::FormatBytes},
-        {"Memory - Used", 0, ReportUnit::Bytes, 1, CValueFormat::FormatBytes},
-        {"Memory - Pages/s", 0, ReportUnit::Count, 1, Plain},
-        {"Memory - Pagefile", 0, ReportUnit::Percent, 1, CValueFormat::FormatPercent},
-        {"Net - Receive", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
-        {"Net - Send", 0, ReportUnit::Rate, 1, CValueFormat::FormatRate},
-        {"Net - Link", 0, ReportUnit::Bits, 1, Bits},
-    };
-    const int index = value >= 0 && value < RESOURCE_VALUE_COUNT ? value : 0;
-    return columns[index];
+    // "CPU - Load": the titles live as long as the columns that point at them.
+    static const auto titles = [] {
+        std::array<std::string, RESOURCE_VALUE_COUNT> made;
+        for (const ValueFact& fact : ValueFacts()) {
+            made[static_cast<std::size_t>(fact.value)] =
+                std::string(KindName(KindOf(fact.value))) + " - " + fact.label;
+        }
+        return made;
+    }();
+    static const auto columns = [] {
+        std::vector<ReportColumn> made;
+        for (const ValueFact& fact : ValueFacts()) {
+            made.push_back(
+                ColumnOf(titles[static_cast<std::size_t>(fact.value)].c_str(), fact.unit));
+        }
+        return made;
+    }();
+    return columns[static_cast<std::size_t>(FactOf(value).value)];
 }
 
 const char* HistoryValueLabel(ResourceValue value) {
-    static const char* const labels[RESOURCE_VALUE_COUNT] = {
-        "Load", "Processes", "Threads",  "Read",    "Write", "Free",
-        "Used", "Pages/s",   "Pagefile", "Receive", "Send",  "Link"};
-    return labels[value >= 0 && value < RESOURCE_VALUE_COUNT ? value : 0];
+    return FactOf(value).label;
 }
 
 ReportSeriesSet BuildHistorySeries(const ValueHistory& history, const HistoryChart& chart,

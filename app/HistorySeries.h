@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ReportSeries.h"
+#include "engine/ValueFacts.h"
 #include "engine/ValueHistory.h"
 
 class CHost;
@@ -15,13 +16,11 @@ class IRuleLookup;
 // chart, the thresholds of the rules that watch a value and the times they fired. Pure reads
 // of the hosts; any thread.
 
-// Which instance combo chooses the instance a chart shows.
-enum class HistoryInstance { None, Cpu, Disk, Net };
-
 struct HistoryChart {
     const char* title;
-    std::vector<ResourceValue> values;  // drawn together, one line each
-    HistoryInstance instance;
+    std::vector<ResourceValue> values;  // drawn together, one line each, of one instance list
+    // Which instance list (and so which instance combo) chooses the instance the chart shows.
+    ValueInstances Instances() const;
 };
 
 // The six charts of one host: CPU load, memory used, page file, disk read and write, disk free

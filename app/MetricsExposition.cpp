@@ -1,77 +1,41 @@
 #include "app/MetricsExposition.h"
 
-#include <array>
 #include <charconv>
 
 #include "config/ProductInfo.h"
-#include "engine/HostValues.h"
+#include "engine/ValueFacts.h"
 
 namespace {
 
-// Which instance list a value runs over, and the label that names the instance. The label is
-// not "instance": Prometheus gives that name to the scraped target itself.
-enum class Instances { None, Cpu, Disk, Net };
-
-struct HostValueFamily {
-    ResourceValue value;
-    const char* name;
-    const char* help;
-    Instances instances;
-    double scale;  // from the collector's unit to the base unit
-};
-
-// The twelve values of a host, in the collector's order.
-constexpr std::array<HostValueFamily, RESOURCE_VALUE_COUNT> kHostValues{{
-    {CPULOAD, "orvane_host_cpu_load_ratio", "Processor time in use (0-1).", Instances::Cpu, 0.01},
-    {CPUPROCESSES, "orvane_host_processes", "Processes running.", Instances::None, 1},
-    {CPUTHREADS, "orvane_host_threads", "Threads running.", Instances::None, 1},
-    {DISKREAD, "orvane_host_disk_read_bytes_per_second", "Bytes read from the drive per second.",
-     Instances::Disk, 1},
-    {DISKWRITE, "orvane_host_disk_write_bytes_per_second", "Bytes written to the drive per second.",
-     Instances::Disk, 1},
-    {DISKFREE, "orvane_host_disk_free_bytes", "Free space of the drive.", Instances::Disk, 1},
-    {MEMUSED, "orvane_host_memory_committed_bytes", "Memory committed.", Instances::None, 1},
-    {MEMPAGES, "orvane_host_memory_pages_per_second",
-     "Pages read from or written to swap per second.", Instances::None, 1},
-    {MEMPAGEFILE, "orvane_host_pagefile_usage_ratio", "Swap space in use (0-1).", Instances::None,
-     0.01},
-    {NETRECEIVE, "orvane_host_network_receive_bytes_per_second",
-     "Bytes received by the adapter per second.", Instances::Net, 1},
-    {NETSEND, "orvane_host_network_send_bytes_per_second", "Bytes sent by the adapter per second.",
-     Instances::Net, 1},
-    {NETLINK, "orvane_host_network_link_speed_bytes_per_second",
-     "Link speed of the adapter (0 when unknown).", Instances::Net, 1.0 / 8},
-}};
-
-const char* InstanceLabel(Instances instances) {
+// The label that names a value's instance. It is not "instance": Prometheus gives that name to
+// the scraped target itself.
+const char* InstanceLabel(ValueInstances instances) {
     switch (instances) {
-        case Instances::Cpu:
+        case ValueInstances::Cpu:
             return "cpu";
-        case Instances::Disk:
+        case ValueInstances::Disk:
             return "disk";
-        case Instances::Net:
+        case ValueInstances::Net:
             return "interface";
-        case Instances::None:
+        case ValueInstances::None:
             break;
     }
     return nullptr;
 }
 
-// The instance names of a value; element 0 is the aggregate "All". Empty when the machine
-// does not offer the value (no file systems with free space, no network statistics).
-const std::vector<std::string>* InstanceNames(const CHostSamples& s, const HostValueFamily& f) {
-    switch (f.instances) {
-        case Instances::Cpu:
-            return &s.m_arrCpuNames;
-        case Instances::Disk:
-            if (f.value == DISKFREE && !s.m_bDiskFreeAvailable) return nullptr;
-            return &s.m_arrDiskNames;
-        case Instances::Net:
-            return s.m_bNetAvailable ? &s.m_arrNetNames : nullptr;
-        case Instances::None:
+// From a value's unit to the base unit of the exposition: ratios 0-1, bytes per second.
+double MetricScale(ValueUnit unit) {
+    switch (unit) {
+        case ValueUnit::Percent:
+            return 0.01;
+        case ValueUnit::BitsPerSecond:
+            return 1.0 / 8;
+        case ValueUnit::Count:
+        case ValueUnit::Bytes:
+        case ValueUnit::BytesPerSecond:
             break;
     }
-    return nullptr;
+    return 1;
 }
 
 std::string Number(double value) {
@@ -132,25 +96,27 @@ std::string HostLabels(const HostMetrics& h) {
 }
 
 void HostValues(Page& page, const std::vector<HostMetrics>& hosts) {
-    for (const HostValueFamily& f : kHostValues) {
-        page.Family(f.name, "gauge", f.help);
+    for (const ValueFact& f : ValueFacts()) {
+        page.Family(f.metricName, "gauge", f.metricHelp);
+        const double scale = MetricScale(f.unit);
         for (const HostMetrics& h : hosts) {
             if (!h.samples) continue;
             const CHostSamples& s = *h.samples;
-            auto value = [&](int i) {
-                uint64_t raw = CHostValues::CurrentValue(s, f.value, i);
-                return f.scale == 1 ? Number(raw) : Number(static_cast<double>(raw) * f.scale);
+            // A value the host cannot supply has no line rather than a zero.
+            auto sample = [&](const std::string& labels, int i) {
+                if (!IsValueAvailable(s, f.value, i)) return;
+                const uint64_t raw = UnitValue(s, f.value, i);
+                page.Sample(f.metricName, labels,
+                            scale == 1 ? Number(raw) : Number(static_cast<double>(raw) * scale));
             };
-            if (f.instances == Instances::None) {
-                page.Sample(f.name, HostLabels(h), value(0));
+            const std::vector<std::string>* names = InstanceNames(s, f.instances);
+            if (!names) {
+                sample(HostLabels(h), 0);
                 continue;
             }
-            const std::vector<std::string>* names = InstanceNames(s, f);
-            if (!names) continue;
             for (std::size_t i = 0; i < names->size(); ++i) {
-                page.Sample(f.name,
-                            HostLabels(h) + "," + Label(InstanceLabel(f.instances), (*names)[i]),
-                            value(static_cast<int>(i)));
+                sample(HostLabels(h) + "," + Label(InstanceLabel(f.instances), (*names)[i]),
+                       static_cast<int>(i));
             }
         }
     }

@@ -2,29 +2,14 @@
 
 #include "config/Settings.h"
 #include "engine/Pdh.h"
-
-namespace {
-
-uint64_t First(const std::vector<uint64_t>& values) {
-    return values.empty() ? 0 : values.front();
-}
-
-}  // namespace
+#include "engine/ValueFacts.h"
 
 ReportValues CurrentReportValues(const CHostSamples& s) {
     ReportValues values{};
-    values[RV_CPULOAD] = First(s.m_arrCpuLoad);
-    values[RV_CPUTHREADS] = s.m_nThreads;
-    values[RV_CPUPROCESSES] = s.m_nProcesses;
-    values[RV_DISKREAD] = First(s.m_arrDiskRead);
-    values[RV_DISKWRITE] = First(s.m_arrDiskWrite);
-    values[RV_DISKFREE] = First(s.m_arrDiskFreeMB);
-    values[RV_MEMUSED] = s.m_nMemUsed;
-    values[RV_MEMPAGES] = s.m_nMemPages;
-    values[RV_MEMPAGEFILE] = s.m_nMemPagefile;
-    values[RV_NETSEND] = First(s.m_arrNetSend);
-    values[RV_NETRECEIVE] = First(s.m_arrNetReceive);
-    values[RV_NETLINK] = First(s.m_arrNetLink);
+    // Stored numbers of instance 0 (free space in megabytes), each in its report column.
+    for (const ValueFact& fact : ValueFacts()) {
+        values[fact.reportColumn] = StoredValue(s, fact.value, 0);
+    }
     return values;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "engine/EngineTypes.h"
 
 // What a collector measured, published as one immutable whole after every change so that the
 // user interface, the rule threads and the report writer read a consistent view without
@@ -29,8 +32,17 @@ struct CHostSamples {
     // When the values were last computed; the epoch before the first pass.
     std::chrono::system_clock::time_point m_timeSampled{};
     time_t m_timeAverageStart = 0;
-    bool m_bDiskFreeAvailable = true;
-    bool m_bNetAvailable = true;
+    // The values the host's source cannot supply (no free space without file systems that
+    // report it, no network values without adapter statistics): they read "not available",
+    // never zero.
+    std::bitset<RESOURCE_VALUE_COUNT> m_notAvailable;
+    bool IsAvailable(ResourceValue value) const {
+        return value >= 0 && value < RESOURCE_VALUE_COUNT &&
+               !m_notAvailable.test(static_cast<std::size_t>(value));
+    }
+    void SetAvailable(ResourceValue value, bool available) {
+        m_notAvailable.set(static_cast<std::size_t>(value), !available);
+    }
 
     // The last process-list pass: names (sorted, duplicates kept) and the values of the counter
     // it queried.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Pdh.h"
+#include "engine/ValueFacts.h"
 
 namespace {
 
@@ -70,12 +71,14 @@ int CPDH::SetupResources() {
     if (EnumerateInstances(kProcessor, m_cur.m_arrCpuNames, false) != 0) return -1;
     m_nDiskObject = kLogicalDisk;
     if (EnumerateInstances(kLogicalDisk, m_cur.m_arrDiskNames, false) != 0) {
-        m_cur.m_bDiskFreeAvailable = false;
+        m_cur.SetAvailable(DISKFREE, false);
         m_nDiskObject = kPhysicalDisk;
         if (EnumerateInstances(kPhysicalDisk, m_cur.m_arrDiskNames, false) != 0) return -2;
     }
     if (EnumerateInstances(kNetworkInterface, m_cur.m_arrNetNames, false) != 0) {
-        m_cur.m_bNetAvailable = false;
+        for (const ValueFact& fact : ValueFacts()) {
+            if (fact.instances == ValueInstances::Net) m_cur.SetAvailable(fact.value, false);
+        }
     }
     auto& disks = m_cur.m_arrDiskNames;
     disks.erase(std::remove(disks.begin(), disks.end(), "_Total/_Total"), disks.end());
@@ -153,19 +156,19 @@ int CPDH::AddCounters() {
         bool enabled;
     } rows[] = {
         {8, m_nDiskObject, 410, &m_arrDiskFreeMBCounters, &m_cur.m_arrDiskNames,
-         m_cur.m_bDiskFreeAvailable},
+         m_cur.IsAvailable(DISKFREE)},
         {9, m_nDiskObject, 408, &m_arrDiskFreePercentCounters, &m_cur.m_arrDiskNames,
-         m_cur.m_bDiskFreeAvailable},
+         m_cur.IsAvailable(DISKFREE)},
         {10, m_nDiskObject, 220, &m_arrDiskReadCounters, &m_cur.m_arrDiskNames, true},
         {11, m_nDiskObject, 222, &m_arrDiskWriteCounters, &m_cur.m_arrDiskNames, true},
         {12, m_nDiskObject, 202, &m_arrDiskReadTimeCounters, &m_cur.m_arrDiskNames, true},
         {13, m_nDiskObject, 204, &m_arrDiskWriteTimeCounters, &m_cur.m_arrDiskNames, true},
         {14, kNetworkInterface, 520, &m_arrNetLinkCounters, &m_cur.m_arrNetNames,
-         m_cur.m_bNetAvailable},
+         m_cur.IsAvailable(NETLINK)},
         {15, kNetworkInterface, 264, &m_arrNetReceiveCounters, &m_cur.m_arrNetNames,
-         m_cur.m_bNetAvailable},
+         m_cur.IsAvailable(NETRECEIVE)},
         {16, kNetworkInterface, 506, &m_arrNetSendCounters, &m_cur.m_arrNetNames,
-         m_cur.m_bNetAvailable},
+         m_cur.IsAvailable(NETSEND)},
     };
     for (const PerInstanceRow& row : rows) {
         if (!row.enabled) continue;
@@ -235,15 +238,15 @@ int CPDH::GetCounterValues() {
         std::size_t count;
         bool enabled;
     } rows[] = {
-        {8, &m_arrDiskFreeMBCounters, &s.m_arrDiskFreeMB, disks, s.m_bDiskFreeAvailable},
-        {9, &m_arrDiskFreePercentCounters, &s.m_arrDiskFreePercent, disks, s.m_bDiskFreeAvailable},
+        {8, &m_arrDiskFreeMBCounters, &s.m_arrDiskFreeMB, disks, s.IsAvailable(DISKFREE)},
+        {9, &m_arrDiskFreePercentCounters, &s.m_arrDiskFreePercent, disks, s.IsAvailable(DISKFREE)},
         {10, &m_arrDiskReadCounters, &s.m_arrDiskRead, disks, true},
         {11, &m_arrDiskWriteCounters, &s.m_arrDiskWrite, disks, true},
         {12, &m_arrDiskReadTimeCounters, &s.m_arrDiskReadTime, disks, true},
         {13, &m_arrDiskWriteTimeCounters, &s.m_arrDiskWriteTime, disks, true},
-        {14, &m_arrNetLinkCounters, &s.m_arrNetLink, nets, s.m_bNetAvailable},
-        {15, &m_arrNetReceiveCounters, &s.m_arrNetReceive, nets, s.m_bNetAvailable},
-        {16, &m_arrNetSendCounters, &s.m_arrNetSend, nets, s.m_bNetAvailable},
+        {14, &m_arrNetLinkCounters, &s.m_arrNetLink, nets, s.IsAvailable(NETLINK)},
+        {15, &m_arrNetReceiveCounters, &s.m_arrNetReceive, nets, s.IsAvailable(NETRECEIVE)},
+        {16, &m_arrNetSendCounters, &s.m_arrNetSend, nets, s.IsAvailable(NETSEND)},
     };
     for (const Row& row : rows) {
         if (!row.enabled) continue;

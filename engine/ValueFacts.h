@@ -48,24 +48,24 @@ struct SampleField {
 };
 
 struct ValueFact {
-    ResourceValue value;
-    const char* name;   // as rule texts write it: "CPULOAD"
-    const char* label;  // "Load"; rule sentences quote it, charts name their lines with it
-    ValueInstances instances;
+    ResourceValue value = CPULOAD;
+    const char* name = "";   // as rule texts write it: "CPULOAD"
+    const char* label = "";  // "Load"; rule sentences quote it, charts name their lines with it
+    ValueInstances instances = ValueInstances::None;
     SampleField current;
     SampleField sum;  // summed over the passes for the average; empty: no average (a link)
-    ValueUnit unit;
-    uint64_t scale;  // the stored number times scale is the value in its unit (free MB)
-    ValuePercent percent;
-    SampleList percentList;     // where the percentage is kept; the link speeds for LinkShare
-    SampleList percentSumList;  // its sums (BusyTime, FreeShare)
-    ValueSupply supply;
+    ValueUnit unit = ValueUnit::Count;
+    uint64_t scale = 1;  // the stored number times scale is the value in its unit (free MB)
+    ValuePercent percent = ValuePercent::None;
+    SampleList percentList = nullptr;     // where the percentage is kept; link speeds for LinkShare
+    SampleList percentSumList = nullptr;  // its sums (BusyTime, FreeShare)
+    ValueSupply supply = ValueSupply::Always;
     // The rule unit indexes (rules/Rule.h) offered for the value, the first preselected; -1
     // ends the list. Stored in session files, so they never change.
-    std::array<int8_t, 7> ruleUnits;
-    ReportValue reportColumn;  // the value's column in a report row
-    const char* metricName;    // in the metrics exposition, in base units
-    const char* metricHelp;
+    std::array<int8_t, 7> ruleUnits{};
+    ReportValue reportColumn = RV_CPULOAD;  // the value's column in a report row
+    const char* metricName = "";            // in the metrics exposition, in base units
+    const char* metricHelp = "";
 };
 
 // The twelve rows, in ResourceValue order.

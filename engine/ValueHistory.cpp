@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/HostValues.h"
+#include "engine/ValueFacts.h"
 
 namespace {
 
@@ -18,50 +18,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 int Slot(int64_t time, int slots) {
     return static_cast<int>(((time % slots) + slots) % slots);
-}
-
-// The instance list that a value's instance numbers index.
-const std::vector<std::string>* InstanceNames(const CHostSamples& s, ResourceValue value) {
-    switch (KindOf(value)) {
-        case RK_CPU:
-            return value == CPULOAD ? &s.m_arrCpuNames : nullptr;
-        case RK_DISK:
-            return &s.m_arrDiskNames;
-        case RK_NET:
-            return &s.m_arrNetNames;
-        case RK_MEMORY:
-            return nullptr;
-    }
-    return nullptr;
-}
-
-std::size_t InstanceCount(const CHostSamples& s, ResourceValue value) {
-    switch (value) {
-        case CPULOAD:
-            return s.m_arrCpuLoad.size();
-        case DISKREAD:
-            return s.m_arrDiskRead.size();
-        case DISKWRITE:
-            return s.m_arrDiskWrite.size();
-        case DISKFREE:
-            return s.m_arrDiskFreeMB.size();
-        case NETRECEIVE:
-            return s.m_arrNetReceive.size();
-        case NETSEND:
-            return s.m_arrNetSend.size();
-        case NETLINK:
-            return s.m_arrNetLink.size();
-        default:
-            return 1;
-    }
-}
-
-// The raw value a pass gives, or nothing where the host cannot supply it.
-std::optional<uint64_t> PassValue(const CHostSamples& s, ResourceValue value, int instance) {
-    if (static_cast<std::size_t>(instance) >= InstanceCount(s, value)) return std::nullopt;
-    if (value == DISKFREE && !s.m_bDiskFreeAvailable) return std::nullopt;
-    if (KindOf(value) == RK_NET && !s.m_bNetAvailable) return std::nullopt;
-    return CHostValues::CurrentValue(s, value, instance);
 }
 
 }  // namespace
@@ -224,7 +180,7 @@ void ValueHistory::AddPass(const CHostSamples& samples, int64_t steadySeconds, t
 
     for (auto& series : m_series) {
         if (series->instance > 0) {
-            const auto* names = InstanceNames(samples, series->value);
+            const auto* names = InstanceNames(samples, FactOf(series->value).instances);
             const auto index = static_cast<std::size_t>(series->instance);
             if (names && index < names->size() && (*names)[index] != series->name) {
                 // Another drive or adapter under this number: its past is not this one's.
@@ -232,7 +188,7 @@ void ValueHistory::AddPass(const CHostSamples& samples, int64_t steadySeconds, t
                 series->name = (*names)[index];
             }
         }
-        const auto value = PassValue(samples, series->value, series->instance);
+        const auto value = HistoryValue(samples, series->value, series->instance);
         series->pass[slot] = value ? Encode(*value) : kMissing;
         if (value) series->Fold(*value);
     }

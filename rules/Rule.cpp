@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "engine/EngineTypes.h"
+#include "engine/ValueFacts.h"
 
 namespace {
 
@@ -32,11 +32,6 @@ constexpr std::array<RuleUnit, 20> kUnits = {{
     {"Pbps", D* D* D* D* D},
 }};
 
-constexpr std::array<const char*, RESOURCE_VALUE_COUNT> kCounterNames = {
-    "'Load'", "'Processes'", "'Threads'",  "'Read'",    "'Write'", "'Free'",
-    "'Used'", "'Pages/s'",   "'Pagefile'", "'Receive'", "'Send'",  "'Link'",
-};
-
 }  // namespace
 
 const RuleUnit* FindRuleUnit(int32_t valueType) {
@@ -46,29 +41,29 @@ const RuleUnit* FindRuleUnit(int32_t valueType) {
 }
 
 std::vector<int32_t> UnitsForValue(int32_t value) {
-    switch (value) {
-        case CPULOAD:
-            return {1};
-        case DISKREAD:
-        case DISKWRITE:
-        case NETRECEIVE:
-        case NETSEND:
-            return {1, 8, 9, 10, 11, 12, 13};
-        case DISKFREE:
-            return {1, 2, 3, 4, 5, 6, 7};
-        case MEMUSED:
-            return {2, 3, 4, 5, 6, 7};
-        case NETLINK:
-            return {14, 15, 16, 17, 18, 19};
-        default:
-            return {0};  // counts, and the paging file shown as "%"
+    if (value < 0 || value >= RESOURCE_VALUE_COUNT) return {0};
+    std::vector<int32_t> units;
+    for (int8_t unit : FactOf(static_cast<ResourceValue>(value)).ruleUnits) {
+        if (unit >= 0) units.push_back(unit);
     }
+    return units;
+}
+
+const char* RuleUnitText(int32_t value, int32_t valueType) {
+    const RuleUnit* unit = FindRuleUnit(valueType);
+    const char* text = unit ? unit->text : "";
+    // A percentage kept without a unit of its own (the paging file's) still reads "%".
+    const bool percent = value >= 0 && value < RESOURCE_VALUE_COUNT &&
+                         FactOf(static_cast<ResourceValue>(value)).unit == ValueUnit::Percent;
+    return percent && *text == '\0' ? "%" : text;
 }
 
 std::string RuleNeverFiresReason(const CRule& rule) {
-    // The load is always in %, the paging file's usage is a percentage without a unit.
-    bool percent = rule.m_nCounter == CPULOAD || rule.m_nCounter == MEMPAGEFILE ||
-                   (rule.m_nCounter == DISKFREE && rule.m_nValueType == 1);
+    if (rule.m_nCounter < 0 || rule.m_nCounter >= RESOURCE_VALUE_COUNT) return {};
+    const ValueFact& fact = FactOf(static_cast<ResourceValue>(rule.m_nCounter));
+    // A value in percent, or unit 1 comparing a share that cannot pass 100 (the free share).
+    const bool percent = fact.unit == ValueUnit::Percent ||
+                         (fact.percent == ValuePercent::FreeShare && rule.m_nValueType == 1);
     if (percent && rule.m_nDirection == 0 && rule.m_nValue > 100) {
         return "A percentage is never above 100%, so a rule above " +
                std::to_string(rule.m_nValue) + "% would never fire. Enter 100 or less.";
@@ -77,8 +72,15 @@ std::string RuleNeverFiresReason(const CRule& rule) {
 }
 
 const char* RuleCounterName(int32_t value) {
+    static const auto names = [] {
+        std::array<std::string, RESOURCE_VALUE_COUNT> quoted;
+        for (const ValueFact& fact : ValueFacts()) {
+            quoted[static_cast<std::size_t>(fact.value)] = std::string("'") + fact.label + "'";
+        }
+        return quoted;
+    }();
     return value >= 0 && value < RESOURCE_VALUE_COUNT
-               ? kCounterNames[static_cast<std::size_t>(value)]
+               ? names[static_cast<std::size_t>(value)].c_str()
                : "";
 }
 

@@ -44,6 +44,8 @@ struct RuleUnit {
 const RuleUnit* FindRuleUnit(int32_t valueType);
 // The unit indexes offered for a value, the first preselected.
 std::vector<int32_t> UnitsForValue(int32_t resourceValue);
+// The text of a unit index for a value: the unit's own, "%" for a percentage without a unit.
+const char* RuleUnitText(int32_t resourceValue, int32_t valueType);
 // Why a rule could never fire, or empty: a percentage never rises above 100.
 std::string RuleNeverFiresReason(const CRule& rule);
 // "'Receive'" and its siblings, by resource value.

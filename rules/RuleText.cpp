@@ -2,19 +2,13 @@
 
 #include <strings.h>
 
-#include <array>
 #include <cctype>
 #include <sstream>
 #include <vector>
 
-#include "engine/EngineTypes.h"
+#include "engine/ValueFacts.h"
 
 namespace {
-
-constexpr std::array<const char*, RESOURCE_VALUE_COUNT> kValueNames = {
-    "CPULOAD", "CPUPROCESSES", "CPUTHREADS",  "DISKREAD",   "DISKWRITE", "DISKFREE",
-    "MEMUSED", "MEMPAGES",     "MEMPAGEFILE", "NETRECEIVE", "NETSEND",   "NETLINK",
-};
 
 bool ParseCount(const std::string& text, int32_t& out) {
     if (text.empty() || text.size() > 9) return false;
@@ -45,8 +39,8 @@ std::optional<CRule> ParseRuleText(const std::string& text, int& instance, std::
         return std::nullopt;
     }
     int32_t value = -1;
-    for (std::size_t i = 0; i < kValueNames.size(); ++i) {
-        if (strcasecmp(words[0].c_str(), kValueNames[i]) == 0) value = static_cast<int32_t>(i);
+    for (const ValueFact& fact : ValueFacts()) {
+        if (strcasecmp(words[0].c_str(), fact.name) == 0) value = fact.value;
     }
     if (value < 0) {
         error = "unknown value '" + words[0] + "' (CPULOAD, CPUPROCESSES, ... NETLINK)";
@@ -69,9 +63,11 @@ std::optional<CRule> ParseRuleText(const std::string& text, int& instance, std::
     std::string unitText = words[2].substr(digits);
     int32_t unit = -1;
     for (int32_t candidate : UnitsForValue(value)) {
-        std::string shown = FindRuleUnit(candidate)->text;
-        if (value == MEMPAGEFILE && candidate == 0 && unitText == "%") shown = "%";
-        if (shown == unitText) unit = candidate;
+        // A percentage without a unit of its own is written with "%" or without a unit.
+        if (unitText == FindRuleUnit(candidate)->text ||
+            unitText == RuleUnitText(value, candidate)) {
+            unit = candidate;
+        }
     }
     if (unit < 0) {
         std::string offered;
@@ -80,8 +76,8 @@ std::optional<CRule> ParseRuleText(const std::string& text, int& instance, std::
             std::string shown = FindRuleUnit(candidate)->text;
             offered += shown.empty() ? "no unit" : shown;
         }
-        error = "unit '" + unitText + "' does not fit " + kValueNames[std::size_t(value)] + " (" +
-                offered + ")";
+        error = "unit '" + unitText + "' does not fit " +
+                FactOf(static_cast<ResourceValue>(value)).name + " (" + offered + ")";
         return std::nullopt;
     }
     int32_t duration = 0;

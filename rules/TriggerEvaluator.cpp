@@ -103,15 +103,14 @@ void TriggerEvaluator::Evaluate(CHost& host, TriggerRun& run, time_t now) {
         run.running = false;
         return;
     }
-    uint64_t value = TriggerCurrentValue(*host.GetSamples(), *rule, run.index);
-    if (!RuleConditionHolds(*rule, value)) {
+    if (!TriggerConditionHolds(*host.GetSamples(), *rule, run.index)) {
         run.conditionStart = now;
         return;
     }
     if (now - run.conditionStart <= rule->m_nDurationSeconds) return;
     auto counter = static_cast<ResourceValue>(rule->m_nCounter);
     std::string current = host.GetCurrentText(counter, run.index);
-    std::string average = counter == NETLINK ? current : host.GetAverageText(counter, run.index);
+    std::string average = host.GetAverageText(counter, run.index);  // a link's is its current
     NotificationEvent event =
         host.m_notification.RecordEvent(host, *rule, run.index, current, average);
     host.m_notification.StartNotifications(event, host.LogHandle());

@@ -12,3 +12,5 @@ uint64_t TriggerCurrentValue(const CHostSamples& samples, const CRule& rule, int
 
 // Above or below the threshold, never equal.
 bool RuleConditionHolds(const CRule& rule, uint64_t value);
+// The condition on the host's samples: never on a value the host does not supply.
+bool TriggerConditionHolds(const CHostSamples& samples, const CRule& rule, int index);

@@ -131,8 +131,7 @@ TEST(HostValueTexts, CurrentAndAverageTexts) {
     EXPECT_EQ(CHostValues::ProcessValueText(s, 5), "N/A");  // past the end reads as 0
 
     // Without free-space or network data the values are not available; rates still show.
-    s.m_bDiskFreeAvailable = false;
-    s.m_bNetAvailable = false;
+    for (ResourceValue v : {DISKFREE, NETRECEIVE, NETSEND, NETLINK}) s.SetAvailable(v, false);
     EXPECT_EQ(CHostValues::CurrentText(s, DISKFREE, 0), "N/A");
     EXPECT_EQ(CHostValues::CurrentText(s, DISKREAD, 0), "2.0 kB/s (5%)");
     EXPECT_EQ(CHostValues::CurrentText(s, NETSEND, 0), "N/A");

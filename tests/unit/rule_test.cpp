@@ -145,6 +145,8 @@ TEST(RuleText, CommandLineRules) {
          "Trigger when 'Processes' is above 400 for 0 seconds", 0},
         {"MEMPAGEFILE above 50% for 1 minute", "Trigger when 'Pagefile' is above 50 for 1 minute",
          0},
+        {"MEMPAGEFILE below 20 for 1 minute", "Trigger when 'Pagefile' is below 20 for 1 minute",
+         0},
         {"CPULOAD above 90kB/s for 10 seconds", "", 0},  // a unit the value does not offer
         {"CPULOAD over 90% for 10 seconds", "", 0},
         {"CPULOAD above -5% for 10 seconds", "", 0},

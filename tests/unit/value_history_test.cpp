@@ -227,8 +227,7 @@ TEST(ValueHistory, ValuesTheHostCannotSupplyAreGaps) {
     ValueHistory history;
     Feed(history, 0, 10);
     CHostSamples s = Samples(10);
-    s.m_bDiskFreeAvailable = false;
-    s.m_bNetAvailable = false;
+    for (ResourceValue v : {DISKFREE, NETRECEIVE, NETSEND, NETLINK}) s.SetAvailable(v, false);
     history.AddPass(s, kSteady + 10, kWall + 10);
     Feed(history, 11, 20);
     for (ResourceValue v : {DISKFREE, NETRECEIVE, NETLINK}) {

@@ -5,46 +5,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
 #include <utility>
+#include <vector>
 
 #include "config/ProductInfo.h"
-#include "engine/EngineTypes.h"
+#include "engine/ValueFacts.h"
 #include "ui/icons/Icons.h"
 
 namespace {
 
-struct KindLayout {
-    const char* title;  // leading spaces leave room for the icon over the group's frame
-    PanelGroup icon;
-    std::array<std::pair<const char*, int>, 3> values;
-};
-
-const KindLayout& LayoutFor(int kind) {
-    static const KindLayout kCpu{
-        "       CPU",
-        PanelGroup::Cpu,
-        {{{"load", CPULOAD}, {"processes", CPUPROCESSES}, {"threads", CPUTHREADS}}}};
-    static const KindLayout kDisk{"       Disk",
-                                  PanelGroup::Disk,
-                                  {{{"read", DISKREAD}, {"write", DISKWRITE}, {"free", DISKFREE}}}};
-    static const KindLayout kMemory{
-        "       Memory",
-        PanelGroup::Memory,
-        {{{"used", MEMUSED}, {"pages/s", MEMPAGES}, {"pagefile", MEMPAGEFILE}}}};
-    static const KindLayout kNet{"       Net",
-                                 PanelGroup::Net,
-                                 {{{"receive", NETRECEIVE}, {"send", NETSEND}, {"link", NETLINK}}}};
+PanelGroup IconOf(int kind) {
     switch (kind) {
         case RK_DISK:
-            return kDisk;
+            return PanelGroup::Disk;
         case RK_MEMORY:
-            return kMemory;
+            return PanelGroup::Memory;
         case RK_NET:
-            return kNet;
+            return PanelGroup::Net;
         default:
-            return kCpu;
+            return PanelGroup::Cpu;
     }
+}
+
+// The values of a kind as the value combo offers them: "load", "pages/s", ...
+std::vector<std::pair<QString, int>> ValuesOf(int kind) {
+    std::vector<std::pair<QString, int>> values;
+    for (const ValueFact& fact : ValueFacts()) {
+        if (KindOf(fact.value) != kind) continue;
+        values.emplace_back(QString(fact.label).toLower(), fact.value);
+    }
+    return values;
 }
 
 void SelectData(QComboBox* combo, int data) {
@@ -79,10 +69,12 @@ void CRuleDlg::BuildControls() {
         if (id > 0) SetControlId(widget, id);
         return widget;
     };
-    const KindLayout& layout = LayoutFor(m_nKind);
-    m_pGroup = place(new QGroupBox(layout.title, this), kKindGroup, 8, 6, 354, 124);
+    const int kind = m_nKind >= RK_CPU && m_nKind <= RK_NET ? m_nKind : RK_CPU;
+    // Leading spaces leave room for the icon over the group's frame.
+    const QString title = QString("       ") + KindName(static_cast<ResourceKind>(kind));
+    m_pGroup = place(new QGroupBox(title, this), kKindGroup, 8, 6, 354, 124);
     m_pIcon = place(new QLabel(this), kKindIcon, 16, 5, 16, 16);
-    m_pIcon->setPixmap(GroupIcon(layout.icon).pixmap(16, 16));
+    m_pIcon->setPixmap(GroupIcon(IconOf(kind)).pixmap(16, 16));
 
     place(new QLabel("Trigger when", this), 0, 20, 32, 80, 24);
     m_pValue = place(new QComboBox(this), kValueCombo, 100, 32, 124, 24);
@@ -103,7 +95,7 @@ void CRuleDlg::BuildControls() {
     m_pDurationUnit->addItem("seconds", 0);
     m_pDurationUnit->addItem("minutes", 1);
     m_pDurationUnit->addItem("hours", 2);
-    for (const auto& [text, value] : layout.values) m_pValue->addItem(text, value);
+    for (const auto& [text, value] : ValuesOf(kind)) m_pValue->addItem(text, value);
     m_pValue->setCurrentIndex(0);
     FillUnits();
     m_pThreshold->setText(QString::number(m_nValue));
@@ -118,11 +110,7 @@ void CRuleDlg::BuildControls() {
 void CRuleDlg::FillUnits() {
     const int value = m_pValue->currentData().toInt();
     m_pUnit->clear();
-    for (int32_t unit : UnitsForValue(value)) {
-        // The paging file is a percentage kept without a unit of its own.
-        const char* text = value == MEMPAGEFILE ? "%" : FindRuleUnit(unit)->text;
-        m_pUnit->addItem(text, unit);
-    }
+    for (int32_t unit : UnitsForValue(value)) m_pUnit->addItem(RuleUnitText(value, unit), unit);
     m_pUnit->setCurrentIndex(0);
     m_pUnit->setEnabled(!(m_pUnit->count() == 1 && m_pUnit->itemText(0).isEmpty()));
 }

@@ -23,29 +23,21 @@ QString Text(const std::string& text) {
 }
 
 // The display name of the instance a chart shows, empty for the aggregate.
-std::string InstanceName(const CHost& host, HistoryInstance kind, int instance) {
-    if (instance <= 0 || kind == HistoryInstance::None) return {};
+std::string InstanceName(const CHost& host, ValueInstances kind, int instance) {
+    if (instance <= 0 || kind == ValueInstances::None) return {};
     std::vector<std::string> names;
-    if (kind == HistoryInstance::Cpu) host.GetCpuDisplayNames(names);
-    if (kind == HistoryInstance::Disk) host.GetDiskDisplayNames(names);
-    if (kind == HistoryInstance::Net) host.GetNetDisplayNames(names);
+    if (kind == ValueInstances::Cpu) host.GetCpuDisplayNames(names);
+    if (kind == ValueInstances::Disk) host.GetDiskDisplayNames(names);
+    if (kind == ValueInstances::Net) host.GetNetDisplayNames(names);
     return static_cast<std::size_t>(instance) < names.size()
                ? names[static_cast<std::size_t>(instance)]
                : std::string();
 }
 
-int InstanceFor(HistoryInstance kind, const std::array<int, 3>& instances) {
-    switch (kind) {
-        case HistoryInstance::Cpu:
-            return instances[0];
-        case HistoryInstance::Disk:
-            return instances[1];
-        case HistoryInstance::Net:
-            return instances[2];
-        case HistoryInstance::None:
-            break;
-    }
-    return 0;
+// The instances chosen for processors, drives and adapters, in the order of ValueInstances.
+int InstanceFor(ValueInstances kind, const std::array<int, 3>& instances) {
+    const auto index = static_cast<std::size_t>(kind);
+    return index >= 1 && index <= instances.size() ? instances[index - 1] : 0;
 }
 
 CReportChart* NewChart(QWidget* parent) {
@@ -120,7 +112,7 @@ void CHistoryPanel::ShowHost(const CHost& host, const IRuleLookup* rules,
     const auto& charts = HistoryCharts();
     for (std::size_t i = 0; i < charts.size(); ++i) {
         const HistoryChart& chart = charts[i];
-        const int instance = InstanceFor(chart.instance, instances);
+        const int instance = InstanceFor(chart.Instances(), instances);
         CReportChart* widget = m_charts[i];
         std::vector<double> thresholds;
         std::vector<time_t> firings;
@@ -134,7 +126,7 @@ void CHistoryPanel::ShowHost(const CHost& host, const IRuleLookup* rules,
                 firings.push_back(t);
             }
         }
-        const std::string name = InstanceName(host, chart.instance, instance);
+        const std::string name = InstanceName(host, chart.Instances(), instance);
         widget->SetTitle(name.empty() ? QString(chart.title)
                                       : QString("%1 - %2").arg(QString(chart.title), Text(name)));
         widget->SetTimeWindow(from, until);
