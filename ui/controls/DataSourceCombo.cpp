@@ -4,13 +4,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
+#include "ui/framework/TextConversion.h"
 
 CElidedDropDown::CElidedDropDown(QWidget* parent) : CMyComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { UpdateTip(); });
@@ -51,8 +45,8 @@ void CElidedDropDown::UpdateTip() {
 }
 
 QString DataSourceEntryText(const OdbcDataSource& source) {
-    if (source.description.empty()) return Q(source.name);
-    return QString("%1 - %2").arg(Q(source.name), Q(source.description));
+    if (source.description.empty()) return ToQString(source.name);
+    return QString("%1 - %2").arg(ToQString(source.name), ToQString(source.description));
 }
 
 int FillDataSourceCombo(CMyComboBox& combo, const std::vector<OdbcDataSource>& sources,
@@ -65,12 +59,13 @@ int FillDataSourceCombo(CMyComboBox& combo, const std::vector<OdbcDataSource>& s
     // The entry of that very name first: a prefix alone would take "pg_old" for "pg".
     int index = -1;
     for (std::size_t i = 0; i < sources.size() && index < 0 && !select.empty(); ++i) {
-        if (QString::compare(Q(sources[i].name), Q(select), Qt::CaseInsensitive) == 0) {
+        if (QString::compare(ToQString(sources[i].name), ToQString(select), Qt::CaseInsensitive) ==
+            0) {
             index = static_cast<int>(i);
         }
     }
     for (int i = 0; i < combo.count() && index < 0 && !select.empty(); ++i) {
-        if (combo.itemText(i).startsWith(Q(select), Qt::CaseInsensitive)) index = i;
+        if (combo.itemText(i).startsWith(ToQString(select), Qt::CaseInsensitive)) index = i;
     }
     combo.setCurrentIndex(index < 0 ? 0 : index);
     return index;

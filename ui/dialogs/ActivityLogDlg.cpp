@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "config/Settings.h"
 #include "logging/ActivityLog.h"
 #include "logging/LogLevel.h"
+#include "ui/controls/ListColumns.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/SaveListAs.h"
 #include "ui/icons/Icons.h"
@@ -46,15 +46,12 @@ CActivityLogDlg::CActivityLogDlg(const CActivityLog& log, const QString& hostNam
     Resize().AddControl(close, 100, 100, 0, 0);
     Resize().Enable(true);
 
-    m_pList->header()->setSectionsMovable(true);
-    m_pList->SetGridLines(AppSettings().m_bGridLines != 0);
-    m_pList->InsertColumn(kLevelColumn, "Level", int(90 * ScaleX()));
-    m_pList->InsertColumn(kThreadColumn, "Thread", int(90 * ScaleX()));
-    m_pList->InsertColumn(kTimeColumn, "Time", int(90 * ScaleX()));
-    m_pList->InsertColumn(kMessageColumn, "Message", int(248 * ScaleX()));
-    m_pList->SetColumnTypes({CMyListCtrl::COLUMN_NUMBER, CMyListCtrl::COLUMN_NUMBER,
-                             CMyListCtrl::COLUMN_NUMBER, CMyListCtrl::COLUMN_TEXT});
-    m_pList->SetColumnGrowth(kMessageColumn, 100);
+    SetUpListColumns(*m_pList,
+                     {{"Level", 90, CMyListCtrl::COLUMN_NUMBER},
+                      {"Thread", 90, CMyListCtrl::COLUMN_NUMBER},
+                      {"Time", 90, CMyListCtrl::COLUMN_NUMBER},
+                      {"Message", 248, CMyListCtrl::COLUMN_TEXT}},
+                     ScaleX(), kMessageColumn);
     RestorePlacement(true, true, kPlacementKey);
     m_pList->SetIcons(
         {LevelIcon(LOG_ERROR), LevelIcon(LOG_WARNING), LevelIcon(LOG_INFO), LevelIcon(LOG_DEBUG)});

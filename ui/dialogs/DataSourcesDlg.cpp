@@ -13,12 +13,9 @@
 #include "platform/odbc/OdbcConnection.h"
 #include "platform/secrets/SecretStore.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/TextConversion.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 const char* DatabaseName(DataSourceDatabase database) {
     switch (database) {
@@ -34,7 +31,7 @@ const char* DatabaseName(DataSourceDatabase database) {
 
 // A row's name tells user and system sources of the same name apart across a refill.
 QString RowName(const std::string& name, OdbcDataSourceKind kind) {
-    return (kind == OdbcDataSourceKind::User ? "U:" : "S:") + Q(name);
+    return (kind == OdbcDataSourceKind::User ? "U:" : "S:") + ToQString(name);
 }
 
 }  // namespace
@@ -50,14 +47,14 @@ CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std
       m_pStore(store) {
     setWindowTitle(oldName.empty() ? "Add Data Source" : "Edit Data Source");
     auto* form = new QFormLayout;
-    m_pName = new QLineEdit(Q(spec.name), this);
+    m_pName = new QLineEdit(ToQString(spec.name), this);
     m_pDatabase = new QComboBox(this);
     for (DataSourceDatabase database : m_databases) m_pDatabase->addItem(DatabaseName(database));
     for (std::size_t i = 0; i < m_databases.size(); ++i) {
         if (m_databases[i] == spec.database) m_pDatabase->setCurrentIndex(static_cast<int>(i));
     }
-    m_pDescription = new QLineEdit(Q(spec.description), this);
-    m_pFile = new QLineEdit(Q(spec.file), this);
+    m_pDescription = new QLineEdit(ToQString(spec.description), this);
+    m_pFile = new QLineEdit(ToQString(spec.file), this);
     m_pBrowse = new QPushButton("Browse...", this);
     m_pBrowse->setAutoDefault(false);
     auto* fileRow = new QWidget(this);
@@ -65,11 +62,11 @@ CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std
     fileLayout->setContentsMargins(0, 0, 0, 0);
     fileLayout->addWidget(m_pFile, 1);
     fileLayout->addWidget(m_pBrowse);
-    m_pServer = new QLineEdit(Q(spec.server), this);
-    m_pPort = new QLineEdit(Q(spec.port), this);
-    m_pDatabaseName = new QLineEdit(Q(spec.databaseName), this);
-    m_pUser = new QLineEdit(Q(spec.user), this);
-    m_pPassword = new QLineEdit(Q(password), this);
+    m_pServer = new QLineEdit(ToQString(spec.server), this);
+    m_pPort = new QLineEdit(ToQString(spec.port), this);
+    m_pDatabaseName = new QLineEdit(ToQString(spec.databaseName), this);
+    m_pUser = new QLineEdit(ToQString(spec.user), this);
+    m_pPassword = new QLineEdit(ToQString(password), this);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setToolTip("Kept in the desktop's secret service, never in odbc.ini");
 
@@ -151,13 +148,13 @@ void CDataSourceEditDlg::accept() {
     spec.databaseName = m_pDatabaseName->text().trimmed().toStdString();
     spec.user = m_pUser->text().trimmed().toStdString();
     bool sqlite = spec.database == DataSourceDatabase::SQLite;
-    QString problem = Q(DataSourceNameProblem(spec.name));
+    QString problem = ToQString(DataSourceNameProblem(spec.name));
     if (problem.isEmpty() && sqlite && spec.file.empty()) problem = "Choose a database file.";
     if (problem.isEmpty() && !sqlite && spec.server.empty()) problem = "Enter the server.";
     if (problem.isEmpty()) {
         std::string password = sqlite ? std::string() : m_pPassword->text().toStdString();
         OdbcResult written = WriteUserDataSource(spec, password, m_pStore, m_oldName);
-        if (!written.ok) problem = "The data source was not saved: " + Q(written.error);
+        if (!written.ok) problem = "The data source was not saved: " + ToQString(written.error);
     }
     m_error = problem;
     if (!problem.isEmpty()) {
@@ -218,7 +215,7 @@ CDataSourcesDlg::CDataSourcesDlg(std::function<bool(const std::string&)> inUseBy
 void CDataSourcesDlg::Refill() {
     std::vector<OdbcDataSource> sources;
     OdbcResult listed = ListDataSources(sources);
-    if (!listed.ok) ShowMessage("The data sources could not be listed: " + Q(listed.error));
+    if (!listed.ok) ShowMessage("The data sources could not be listed: " + ToQString(listed.error));
     m_pList->RememberTopRow();
     m_pList->RememberSelection(CMyListCtrl::SELECT_BY_TEXT);
     m_sources = std::move(sources);
@@ -227,10 +224,10 @@ void CDataSourcesDlg::Refill() {
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
         const OdbcDataSource& source = m_sources[i];
         bool user = source.kind == OdbcDataSourceKind::User;
-        int row = m_pList->AppendRow(Q(source.name));
+        int row = m_pList->AppendRow(ToQString(source.name));
         m_pList->SetItemText(row, kKindColumn, user ? "User" : "System");
-        m_pList->SetItemText(row, kDriverColumn, Q(source.driver));
-        m_pList->SetItemText(row, kDescriptionColumn, Q(source.description));
+        m_pList->SetItemText(row, kDriverColumn, ToQString(source.driver));
+        m_pList->SetItemText(row, kDescriptionColumn, ToQString(source.description));
         m_pList->SetRowKey(row, static_cast<int>(i));
         m_pList->SetRowName(row, RowName(source.name, source.kind));
     }
@@ -309,7 +306,7 @@ void CDataSourcesDlg::OnEdit() {
     UserDataSourceSpec spec;
     OdbcResult read = ReadUserDataSource(source->name, spec);
     if (!read.ok) {
-        ShowMessage("This data source cannot be edited here: " + Q(read.error));
+        ShowMessage("This data source cannot be edited here: " + ToQString(read.error));
         return;
     }
     std::string name = source->name;
@@ -321,13 +318,14 @@ void CDataSourcesDlg::OnRemove() {
     if (!source || source->kind != OdbcDataSourceKind::User) return;
     std::string name = source->name;
     if (m_inUseByLog && m_inUseByLog(name)) {
-        ShowMessage(
-            QString("Data source '%1' is used by a log and cannot be removed.").arg(Q(name)));
+        ShowMessage(QString("Data source '%1' is used by a log and cannot be removed.")
+                        .arg(ToQString(name)));
         return;
     }
-    if (AskQuestion(QString("Remove data source '%1'?").arg(Q(name))) != QMessageBox::Yes) return;
+    if (AskQuestion(QString("Remove data source '%1'?").arg(ToQString(name))) != QMessageBox::Yes)
+        return;
     OdbcResult removed = RemoveUserDataSource(name, m_pStore);
-    if (!removed.ok) ShowMessage("The data source was not removed: " + Q(removed.error));
+    if (!removed.ok) ShowMessage("The data source was not removed: " + ToQString(removed.error));
     m_changed = true;
     Refill();
     emit dataSourcesChanged();
@@ -339,14 +337,15 @@ void CDataSourcesDlg::OnTest() {
     OdbcConnection connection;
     OdbcResult opened = connection.Open("DSN=" + source->name);
     if (!opened.ok) {
-        ShowMessage(
-            QString("Connecting to '%1' failed:\n%2").arg(Q(source->name), Q(opened.error)));
+        ShowMessage(QString("Connecting to '%1' failed:\n%2")
+                        .arg(ToQString(source->name), ToQString(opened.error)));
         return;
     }
     std::string product = connection.DbmsName();
     connection.Close();
-    ShowMessage(QString("Connected to '%1': the server is %2.")
-                    .arg(Q(source->name), Q(product.empty() ? "unnamed" : product)));
+    ShowMessage(
+        QString("Connected to '%1': the server is %2.")
+            .arg(ToQString(source->name), ToQString(product.empty() ? "unnamed" : product)));
 }
 
 void CDataSourcesDlg::ShowMessage(const QString& text) {

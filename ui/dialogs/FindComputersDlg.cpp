@@ -1,7 +1,6 @@
 #include "ui/dialogs/FindComputersDlg.h"
 
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -10,15 +9,13 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "nettools/NetworkScanner.h"
+#include "ui/controls/ListColumns.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/StringTable.h"
+#include "ui/framework/TextConversion.h"
 #include "ui/icons/Icons.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Placeholders sort after every computer in ascending order.
 const QString kLastSortText = QString(QChar(0xFF));
@@ -59,16 +56,12 @@ CFindComputersDlg::CFindComputersDlg(CNetworkScanner& scanner, AddHost addHost, 
     Resize().AddControl(close, 100, 100, 0, 0);
     Resize().Enable(true);
 
-    m_pList->header()->setSectionsMovable(true);
-    m_pList->SetGridLines(AppSettings().m_bGridLines != 0);
-    const float scale = ScaleX();
-    m_pList->InsertColumn(kComputerColumn, "Computer", int(120 * scale));
-    m_pList->InsertColumn(kDomainColumn, "Domain/Workgroup", int(140 * scale));
-    m_pList->InsertColumn(kSystemColumn, "System", int(170 * scale));
-    m_pList->InsertColumn(kDescriptionColumn, "Description", int(220 * scale));
-    m_pList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_TEXT,
-                             CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_TEXT});
-    m_pList->SetColumnGrowth(kDescriptionColumn, 100);
+    SetUpListColumns(*m_pList,
+                     {{"Computer", 120, CMyListCtrl::COLUMN_TEXT},
+                      {"Domain/Workgroup", 140, CMyListCtrl::COLUMN_TEXT},
+                      {"System", 170, CMyListCtrl::COLUMN_TEXT},
+                      {"Description", 220, CMyListCtrl::COLUMN_TEXT}},
+                     ScaleX(), kDescriptionColumn);
     m_pList->SetLastColumnFills(true);
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -116,7 +109,7 @@ void CFindComputersDlg::Refresh() {
     };
     int computers = 0;
     for (const auto& domain : domains) {
-        const QString name = Q(domain.strName);
+        const QString name = ToQString(domain.strName);
         if (domain.bSearching) {
             const int row = m_pList->RowCount();
             append({"Searching...", name, QString(), QString()}, 1, row + kPlaceholderKey);
@@ -125,8 +118,9 @@ void CFindComputersDlg::Refresh() {
             continue;
         }
         for (const ServerEntry& entry : domain.computers) {
-            append({Q(entry.strName), name, Q(entry.strOS), Q(entry.strComment)}, 0,
-                   m_pList->RowCount());
+            append({ToQString(entry.strName), name, ToQString(entry.strOS),
+                    ToQString(entry.strComment)},
+                   0, m_pList->RowCount());
             m_rowEntries.push_back(entry);
             ++computers;
         }
@@ -159,7 +153,7 @@ void CFindComputersDlg::AddToHostList() {
     if (key < 0 || key >= static_cast<int>(m_rowEntries.size())) return;
     // Copied: the list is rebuilt while the Add Host dialog is open.
     const ServerEntry entry = m_rowEntries[key];
-    if (m_addHost) m_addHost(Q(AddHostName(entry, SystemResolves)), this);
+    if (m_addHost) m_addHost(ToQString(AddHostName(entry, SystemResolves)), this);
 }
 
 void CFindComputersDlg::done(int result) {

@@ -20,6 +20,7 @@
 #include "ui/controls/MyComboBox.h"
 #include "ui/dialogs/TriggersDlg.h"
 #include "ui/framework/ProgressDlg.h"
+#include "ui/framework/TextConversion.h"
 
 namespace {
 
@@ -69,10 +70,6 @@ private:
     UnknownHostKeyPolicy m_policy;
     HostKeyQuestion m_question;
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -147,9 +144,9 @@ void CHostDlg::BuildControls() {
 void CHostDlg::LoadValues() {
     m_pHost->LoadHistory("Host", kRegistryKey);
     if (m_bEdit) {
-        m_strHost = Q(m_host.GetHost());
-        m_strUserName = Q(m_host.GetUserName());
-        m_strPassword = Q(m_host.GetPassword());
+        m_strHost = ToQString(m_host.GetHost());
+        m_strUserName = ToQString(m_host.GetUserName());
+        m_strPassword = ToQString(m_host.GetPassword());
         m_pLogin->setChecked(m_host.GetLogin());
     } else {
         CRegistry reg;
@@ -162,7 +159,7 @@ void CHostDlg::LoadValues() {
         }
         m_pVerify->setChecked(verify != 0);
         m_pLogin->setChecked(login != 0);
-        m_strUserName = Q(user);
+        m_strUserName = ToQString(user);
     }
     m_pHost->setEditText(m_strHost);
     m_pUser->setText(m_strUserName);
@@ -171,7 +168,7 @@ void CHostDlg::LoadValues() {
     const std::string self = m_host.GetHost();
     for (int i = 0; i < m_session.GetHostCount(); ++i) {
         const std::string name = m_session.GetHost(i)->GetHost();
-        if (name != self) m_pSource->AddItem(Q(name), i);
+        if (name != self) m_pSource->AddItem(ToQString(name), i);
     }
     if (m_pSource->count() > 0) m_pSource->setCurrentIndex(0);
 
@@ -214,8 +211,9 @@ bool CHostDlg::Validate() {
     // A port out of range is refused here, before any lookup or connection.
     const HostEntry entry = ParseHostEntry(m_strHost.toStdString());
     if (!entry.error.empty()) {
-        ShowMessage(QString("The host '%1' cannot be used: %2.").arg(m_strHost, Q(entry.error)),
-                    QMessageBox::Information);
+        ShowMessage(
+            QString("The host '%1' cannot be used: %2.").arg(m_strHost, ToQString(entry.error)),
+            QMessageBox::Information);
         m_pHost->setFocus();
         return false;
     }
@@ -274,7 +272,7 @@ CHostDlg::VerifyResult CHostDlg::Verify() {
         ShowMessage(QString("The host key of '%1' has changed: it is not the key known for this "
                             "host in ~/.ssh/known_hosts. The connection was refused, as someone "
                             "may be intercepting it.")
-                        .arg(Q(entered)),
+                        .arg(ToQString(entered)),
                     QMessageBox::Critical);
     }
     return m_host.m_bFailed ? VerifyResult::Failed : VerifyResult::Succeeded;
@@ -285,7 +283,7 @@ bool CHostDlg::AskHostKey(const std::string& host, const std::string& keyType,
     return AskYesNo(QString("The host key of '%1' is not known yet.\n\nIts %2 key fingerprint "
                             "is:\n%3\n\nDo you trust this host and want to add its key to "
                             "~/.ssh/known_hosts?")
-                        .arg(Q(host), Q(keyType), Q(fingerprint)),
+                        .arg(ToQString(host), ToQString(keyType), ToQString(fingerprint)),
                     QMessageBox::Question);
 }
 

@@ -1,15 +1,14 @@
 #include "ui/dialogs/TraceRouteDlg.h"
 
 #include <QFrame>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
 #include "config/ProductInfo.h"
-#include "config/Settings.h"
 #include "rules/Host.h"
 #include "ui/controls/ElidedText.h"
+#include "ui/controls/ListColumns.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/StringTable.h"
 
@@ -44,19 +43,14 @@ CTraceRouteDlg::CTraceRouteDlg(const QString& target, QWidget* parent)
     Resize().AddControl(close, 100, 100, 0, 0);
     Resize().Enable(true);
 
-    m_pList->header()->setSectionsMovable(true);
-    m_pList->SetGridLines(AppSettings().m_bGridLines != 0);
-    const float scale = ScaleX();
-    m_pList->InsertColumn(kHopColumn, "Hop", int(62 * scale));
-    m_pList->InsertColumn(kNameColumn, "Host Name", int(170 * scale));
-    m_pList->InsertColumn(kAddressColumn, "IP Address", int(120 * scale));
-    m_pList->InsertColumn(kMinColumn, "Min", int(62 * scale), Qt::AlignRight);
-    m_pList->InsertColumn(kAvgColumn, "Avg", int(62 * scale), Qt::AlignRight);
-    m_pList->InsertColumn(kMaxColumn, "Max", int(62 * scale), Qt::AlignRight);
-    m_pList->SetColumnTypes({CMyListCtrl::COLUMN_NUMBER, CMyListCtrl::COLUMN_TEXT,
-                             CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER,
-                             CMyListCtrl::COLUMN_NUMBER, CMyListCtrl::COLUMN_NUMBER});
-    m_pList->SetColumnGrowth(kNameColumn, 100);
+    SetUpListColumns(*m_pList,
+                     {{"Hop", 62, CMyListCtrl::COLUMN_NUMBER},
+                      {"Host Name", 170, CMyListCtrl::COLUMN_TEXT},
+                      {"IP Address", 120, CMyListCtrl::COLUMN_TEXT},
+                      {"Min", 62, CMyListCtrl::COLUMN_NUMBER, Qt::AlignRight},
+                      {"Avg", 62, CMyListCtrl::COLUMN_NUMBER, Qt::AlignRight},
+                      {"Max", 62, CMyListCtrl::COLUMN_NUMBER, Qt::AlignRight}},
+                     ScaleX(), kNameColumn);
     // Centred on the screen unless a stored placement says otherwise.
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -18,18 +18,15 @@
 #include "ui/controls/MyComboBox.h"
 #include "ui/dialogs/DataSourcesDlg.h"
 #include "ui/framework/BackgroundTask.h"
+#include "ui/framework/TextConversion.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A data source is in use while a log writes to it, as the stored settings say.
 bool UsedByLog(const std::string& name) {
     const CSettings& s = AppSettings();
     auto same = [&name](const std::string& other) {
-        return QString::compare(Q(name), Q(other), Qt::CaseInsensitive) == 0;
+        return QString::compare(ToQString(name), ToQString(other), Qt::CaseInsensitive) == 0;
     };
     return (s.m_nLoggingType != 0 && same(s.m_strLoggingDsn.Get())) ||
            (s.m_nReportType != 0 && same(s.m_strReportDsn.Get()));
@@ -88,9 +85,9 @@ bool CDataSourcePage::Fill(const std::string& select) {
     m_sources = listed.ok ? std::move(sources) : std::vector<OdbcDataSource>();
     const int matched = FillDataSourceCombo(*m_pCombo, m_sources, select);
     // What the empty list shows says why it is empty.
-    m_pCombo->setPlaceholderText(listed.ok
-                                     ? QString("There are no data sources.")
-                                     : "The data sources could not be listed: " + Q(listed.error));
+    m_pCombo->setPlaceholderText(listed.ok ? QString("There are no data sources.")
+                                           : "The data sources could not be listed: " +
+                                                 ToQString(listed.error));
     return matched >= 0;
 }
 
@@ -141,7 +138,7 @@ bool CDataSourcePage::CheckChosenDataSource(const std::string& storedName,
     std::vector<std::string> messages;
     bool cancelled = false;
     const int result = Verify(dataSource, messages, cancelled);
-    for (const std::string& text : messages) Message(Q(text), QMessageBox::Critical);
+    for (const std::string& text : messages) Message(ToQString(text), QMessageBox::Critical);
     if (result == 0 && !cancelled) return true;
     m_pCombo->setFocus();
     return false;
@@ -159,7 +156,7 @@ int CDataSourcePage::Verify(const std::string& dataSource, std::vector<std::stri
     // Most data sources answer at once; a window shows only for a slow or dead server, which
     // the ODBC layer gives up on after its login timeout. Cancel does not wait for that.
     std::optional<Outcome> outcome = check.RunWithProgress<Outcome>(
-        this, QString("Checking data source '%1'...").arg(Q(dataSource)),
+        this, QString("Checking data source '%1'...").arg(ToQString(dataSource)),
         [dataSource, &table](const CancelToken& token) {
             Outcome result;
             result.code = VerifyDataSource(

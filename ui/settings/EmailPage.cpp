@@ -10,16 +10,13 @@
 #include "platform/mail/SmtpClient.h"
 #include "rules/Notification.h"
 #include "ui/controls/ElidedText.h"
+#include "ui/framework/TextConversion.h"
 #include "ui/settings/StoredLines.h"
 
 namespace {
 
 constexpr int kMinPort = 1;
 constexpr int kMaxPort = 65535;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -53,9 +50,9 @@ void CEmailPage::BuildControls() {
 
 void CEmailPage::LoadValues() {
     const CSettings& s = AppSettings();
-    m_pServer->setText(Q(s.m_strSMTPServer.Get()));
+    m_pServer->setText(ToQString(s.m_strSMTPServer.Get()));
     m_pPort->setText(QString::number(s.m_nSMTPPort.load()));
-    m_pSubject->setText(Q(s.m_strEmailSubject.Get()));
+    m_pSubject->setText(ToQString(s.m_strEmailSubject.Get()));
     m_pBody->setPlainText(LinesForEditor(s.m_strEmailBody.Get()));
 }
 
@@ -105,12 +102,12 @@ void CEmailPage::SendTestMail() {
             SetSending(false);
             if (result.Ok()) {
                 Message(QString("The test e-mail to %1 was accepted by %2:%3.")
-                            .arg(recipient, Q(server))
+                            .arg(recipient, ToQString(server))
                             .arg(port),
                         QMessageBox::Information);
             } else {
-                QString text = Q(SmtpFailureText(result, server, port));
-                if (!result.text.empty()) text += "\n\n" + Q(result.text);
+                QString text = ToQString(SmtpFailureText(result, server, port));
+                if (!result.text.empty()) text += "\n\n" + ToQString(result.text);
                 Message(text);
             }
             emit testFinished();

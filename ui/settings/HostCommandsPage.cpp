@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/controls/ElidedText.h"
+#include "ui/framework/TextConversion.h"
 #include "ui/framework/WatchedTool.h"
 
 namespace {
@@ -23,10 +24,6 @@ constexpr const char* kTagMeanings[] = {
     "user@address, or the address without a login",
 };
 static_assert(std::size(kTagMeanings) == std::size(kHostTags), "one meaning per tag");
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Layout of the 440x330 page.
 constexpr int kRowTop = 4;
@@ -56,12 +53,12 @@ void CHostCommandsPage::BuildControls() {
         if (!info.valueName) continue;
         Row row;
         row.kind = info.kind;
-        row.name = Q(HostCommandName(info));
+        row.name = ToQString(HostCommandName(info));
         auto* name = Place(new CElidedLabel(this), 0, kMargin, y, kNameWidth, kRowHeight);
         name->SetText(row.name);
         row.edit = Place(new QLineEdit(this), kTemplateEdit + static_cast<int>(m_rows.size()),
                          kEditLeft, y, kEditWidth, kRowHeight);
-        row.edit->setText(Q(m_programs.Template(info.kind)));
+        row.edit->setText(ToQString(m_programs.Template(info.kind)));
         row.edit->setToolTip(QString::fromUtf8(info.description));
         row.edit->setCursorPosition(0);
         row.test = Place(new QPushButton("Test...", this), kTestButton, kTestLeft, y - 1,
@@ -126,7 +123,7 @@ QString CHostCommandsPage::TestStatus() const {
 
 void CHostCommandsPage::ResetToDefaults() {
     for (const Row& row : m_rows) {
-        row.edit->setText(Q(HostCommandPrograms::DefaultTemplate(row.kind)));
+        row.edit->setText(ToQString(HostCommandPrograms::DefaultTemplate(row.kind)));
         row.edit->setCursorPosition(0);
     }
 }
@@ -167,9 +164,9 @@ void CHostCommandsPage::TestCommand(HostCommandKind kind) {
     tags.host = tags.address = host.toStdString();
     auto result = std::make_shared<HostCommandResult>(
         RunHostCommand(kind, row->edit->text().toStdString(), tags, m_watchTime));
-    const QString line = Q(result->commandLine);
+    const QString line = ToQString(result->commandLine);
     if (result->error != 0) {
-        const QString text = Q(HostCommandFailure(*result));
+        const QString text = ToQString(HostCommandFailure(*result));
         Report("Failed: " + line, text, true);
         Message(text, QMessageBox::Warning);
         return;
@@ -185,7 +182,7 @@ void CHostCommandsPage::TestCommand(HostCommandKind kind) {
     // closed meanwhile.
     QPointer<CHostCommandsPage> page(this);
     WhenToolWatchDone(qApp, result->watch, [page, result, line](const ToolOutcome& outcome) {
-        const QString failure = Q(HostCommandFailure(*result, outcome));
+        const QString failure = ToQString(HostCommandFailure(*result, outcome));
         if (!page) {
             if (!failure.isEmpty()) ShowToolFailure(nullptr, failure, true);
             return;
@@ -214,7 +211,8 @@ bool CHostCommandsPage::OnAccept() {
         std::string error;
         ExpandHostCommand(row.edit->text().toStdString(), HostCommandTags{}, error);
         if (error.empty()) continue;
-        Message(QString("The command line of \"%1\" cannot be used: %2.").arg(row.name, Q(error)));
+        Message(QString("The command line of \"%1\" cannot be used: %2.")
+                    .arg(row.name, ToQString(error)));
         row.edit->setFocus();
         return false;
     }
