@@ -18,10 +18,12 @@ public:
     std::string GetBootTimeText() const;
     std::string GetAverageLabel() const;
 
-    // The raw current value of one instance (bytes, counts, percent; free space in bytes), the
-    // number its text shows; sort keys and rules compare these.
+    // The current value of one instance in its unit (bytes, counts, percent; free space in
+    // bytes), the number its text shows; 0 where it is not available (the text says "N/A").
+    // Sort keys use it.
     static uint64_t CurrentValue(const CHostSamples& s, ResourceValue value, int instance);
-    // The texts of one set of samples, for callers that hold a snapshot already.
+    // The texts of one set of samples, for callers that hold a snapshot already; "N/A" for a
+    // value the host does not supply (engine/ValueFacts.h).
     static std::string CurrentText(const CHostSamples& s, ResourceValue value, int instance);
     static std::string AverageText(const CHostSamples& s, ResourceValue value, int instance);
     static std::string ProcessValueText(const CHostSamples& s, int position);
