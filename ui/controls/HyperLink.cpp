@@ -178,7 +178,7 @@ int CHyperLink::RunBrowser(const QString& target, int firstResult) {
 
 void CHyperLink::ShowOpenFailure(const QString& message) {
     QApplication::beep();
-    QMessageBox::warning(window(), StringTableText(57344), message);
+    QMessageBox::warning(window(), StringTableText(kMsgProductName), message);
 }
 
 void CHyperLink::Refit() {

@@ -77,7 +77,7 @@ bool CCheckUpdatesDlg::IsPageShown() const {
 }
 
 void CCheckUpdatesDlg::Navigate() {
-    m_strPlaceholder = StringTableText(57418);
+    m_strPlaceholder = StringTableText(kMsgRetrievingVersion);
     m_pPlaceholder->SetEmptyText(m_strPlaceholder);
     m_pPlaceholder->show();
     m_pPage->hide();

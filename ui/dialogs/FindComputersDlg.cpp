@@ -68,7 +68,7 @@ CFindComputersDlg::CFindComputersDlg(CNetworkScanner& scanner, AddHost addHost, 
     RestorePlacement(true, true, kPlacementKey);
     m_pList->SetIcons({FoundComputerIcon(0), FoundComputerIcon(1)});
     m_pList->SortBy(kComputerColumn, true);
-    m_pList->SetEmptyText(StringTableText(57382));
+    m_pList->SetEmptyText(StringTableText(kMsgFindingComputers));
 
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pList, &CMyListCtrl::rowDoubleClicked, this, [this](int) { AddToHostList(); });
@@ -91,7 +91,7 @@ int CFindComputersDlg::ComputerCount() const {
 void CFindComputersDlg::Refresh() {
     m_scanner.Start();
     const bool noDaemon = m_scanner.State() == SCAN_NO_DAEMON;
-    const QString hint = noDaemon ? QString(NoDaemonText()) : StringTableText(57382);
+    const QString hint = noDaemon ? QString(NoDaemonText()) : StringTableText(kMsgFindingComputers);
     if (hint != m_pList->EmptyText()) m_pList->SetEmptyText(hint);
 
     m_pList->RememberTopRow();
@@ -146,8 +146,8 @@ void CFindComputersDlg::AddToHostList() {
     if (selected.size() != 1) return;
     const int key = m_pList->GetRowKey(selected.front());
     if (key >= kPlaceholderKey) {
-        ShowMessage(m_sink, this, kProductName, StringTableText(57425), QMessageBox::Critical,
-                    QMessageBox::Ok);
+        ShowMessage(m_sink, this, kProductName, StringTableText(kMsgDomainBeingSearched),
+                    QMessageBox::Critical, QMessageBox::Ok);
         return;
     }
     if (key < 0 || key >= static_cast<int>(m_rowEntries.size())) return;

@@ -56,7 +56,7 @@ CTraceRouteDlg::CTraceRouteDlg(const QString& target, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
     RestorePlacement(true, true, kPlacementKey);
     m_pList->SortBy(kHopColumn, true);
-    m_pList->SetEmptyText(StringTableText(57402));
+    m_pList->SetEmptyText(StringTableText(kMsgResolvingAddress));
     setWindowTitle(QString("Trace Route [%1]").arg(m_strTarget));
 
     connect(refresh, &QPushButton::clicked, this, &CTraceRouteDlg::OnRefresh);
@@ -108,7 +108,7 @@ void CTraceRouteDlg::OnTraceEvent(unsigned generation, int event, unsigned) {
     switch (event) {
         case TRACE_TARGET_UNRESOLVED: {
             StopTrace();
-            QString text = StringTableText(57403);
+            QString text = StringTableText(kMsgResolveFailed);
             text.replace("%s", m_strTarget);
             QMessageBox box(QMessageBox::Critical, kProductName, text, QMessageBox::Ok, this);
             box.exec();

@@ -15,9 +15,9 @@ CProgressDlg::CProgressDlg(QWidget* parent)
     resize(300, 96);
     m_message->setGeometry(12, 12, 276, 36);
     m_message->setWordWrap(true);
-    SetControlId(m_message, 1349);
+    SetControlId(m_message, kMessageLabel);
     m_cancel->setGeometry(112, 58, 76, 26);
-    SetControlId(m_cancel, 2);
+    SetControlId(m_cancel, kCancelButton);
     connect(m_cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
     m_timer.setInterval(kPollMs);
     connect(&m_timer, &QTimer::timeout, this, &CProgressDlg::Tick);

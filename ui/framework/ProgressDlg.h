@@ -21,6 +21,11 @@ class CProgressDlg : public CMyDialog {
     Q_OBJECT
 
 public:
+    enum DialogControl : int {
+        kCancelButton = 2,  // the id of a dialog's Cancel
+        kMessageLabel = 1349,
+    };
+
     explicit CProgressDlg(QWidget* parent = nullptr);
 
     // Runs the dialog; 1 (done) or 2 (cancelled).

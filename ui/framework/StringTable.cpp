@@ -228,7 +228,7 @@ constexpr Entry kStrings[] = {
      "Put the default program of every command back in its field. Nothing is stored before "
      "OK."},
     // Messages.
-    {57344, "Orvane"},
+    {kMsgProductName, "Orvane"},
     {57345, "Connecting to host..."},
     {57352, "%s is read only."},
     {57353, "%s already exists.\nDo you want to replace it?"},
@@ -248,7 +248,7 @@ constexpr Entry kStrings[] = {
     {57378, "Failed to open remote shared folder management for host '%s'."},
     {57380, "Click 'Add' below to add hosts."},
     {57381, "Retrieving information..."},
-    {57382, "Finding computers on the network..."},
+    {kMsgFindingComputers, "Finding computers on the network..."},
     {57384,
      "Failed to create table in database. Make sure your ODBC driver is SQL-92 "
      "compliant."},
@@ -279,21 +279,21 @@ constexpr Entry kStrings[] = {
      "of data will be written to your application log.\nThis level should only be used "
      "when trying to solve a specific problem.\n\nAre you sure you want to continue?"},
     {57400, "Failed to execute custom command '%s'."},
-    {57402, "Resolving IP address for host..."},
-    {57403, "Failed to resolve IP address for host '%s'."},
+    {kMsgResolvingAddress, "Resolving IP address for host..."},
+    {kMsgResolveFailed, "Failed to resolve IP address for host '%s'."},
     {57404,
      "The interval time for disabling notifications is invalid. The from and to times "
      "cannot be equal."},
-    {57405, "You must supply a WAV file for audio notification."},
+    {kMsgNoWavFile, "You must supply a WAV file for audio notification."},
     {57411, "Retrying in %d seconds."},
     {57412,
      "There are no ODBC data sources setup on this system.\nSee the settings for more "
      "information."},
-    {57418, "Retrieving version information..."},
-    {57421, "This will open your default web browser. Do you want to continue?"},
-    {57422, "You need to be connected to the internet for this to work."},
-    {57423, "Version %s is available for download. Do you want more information?"},
-    {57425, "This domain is currently being searched and cannot be added."},
+    {kMsgRetrievingVersion, "Retrieving version information..."},
+    {kMsgOpenBrowser, "This will open your default web browser. Do you want to continue?"},
+    {kMsgNeedInternet, "You need to be connected to the internet for this to work."},
+    {kMsgVersionAvailable, "Version %s is available for download. Do you want more information?"},
+    {kMsgDomainBeingSearched, "This domain is currently being searched and cannot be added."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

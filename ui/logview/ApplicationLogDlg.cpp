@@ -12,26 +12,28 @@
 namespace {
 
 const CLogViewerDlg::Kind kKind{
-    &AppLogTable(),
-    "Application Log",
-    CApplicationLogDlg::kKey,
-    693,
-    543,
-    1427,
-    1441,
-    1442,
-    1443,
-    1444,
-    1446,
-    1447,
-    1445,
-    "Events",
-    "The application log is disabled. You can only view data sources being logged to by other "
-    "machines.",
-    "This will delete all entries between %s and %s from the application log in data source "
-    "'%s'.\nAre you sure you want to do this?",
-    false,
-    false,
+    .table = &AppLogTable(),
+    .caption = "Application Log",
+    .key = CApplicationLogDlg::kKey,
+    .designWidth = 693,
+    .designHeight = 543,
+    .dataSourceId = 1427,
+    .fromId = 1441,
+    .toId = 1442,
+    .addressId = 1443,
+    .levelId = 1444,
+    .refreshId = 1446,
+    .deleteId = 1447,
+    .listId = 1445,
+    .eventsTitle = "Events",
+    .disabledText =
+        "The application log is disabled. You can only view data sources being "
+        "logged to by other machines.",
+    .deleteQuestion =
+        "This will delete all entries between %s and %s from the application log "
+        "in data source '%s'.\nAre you sure you want to do this?",
+    .pages = false,
+    .rememberColumns = false,
 };
 
 QPointer<CLogViewerDlg> g_window;

@@ -136,7 +136,7 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
     const bool level = kind.levelId > 0;
     const int displayHeight = level ? 130 : 96;
     m_pDisplay = static_cast<QGroupBox*>(
-        place(new QGroupBox("Display", this), 1408, 8, 6, w - 16, displayHeight));
+        place(new QGroupBox("Display", this), kDisplayGroup, 8, 6, w - 16, displayHeight));
     const int buttonX = w - 8 - 12 - 90;
     label("Data source:", 20, 28, 80);
     m_pDataSource = static_cast<CElidedDropDown*>(
@@ -162,8 +162,8 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
 
     const int eventsTop = 6 + displayHeight + 6;
     const int eventsHeight = h - eventsTop - 44;
-    m_pEvents = static_cast<QGroupBox*>(
-        place(new QGroupBox(kind.eventsTitle, this), 1392, 8, eventsTop, w - 16, eventsHeight));
+    m_pEvents = static_cast<QGroupBox*>(place(new QGroupBox(kind.eventsTitle, this), kEventsGroup,
+                                              8, eventsTop, w - 16, eventsHeight));
     const QRect listRect(20, eventsTop + 22, w - 40, eventsHeight - 34);
     m_pList = new CMyListCtrl(this);
     m_pShownRows = std::make_unique<ShownRows>(*this);
@@ -179,11 +179,11 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
     SetControlId(m_pList, kind.listId);
 
     m_pSaveAs = static_cast<QPushButton*>(
-        place(new QPushButton("Save As...", this), 1471, 8, h - 35, 90, 27));
+        place(new QPushButton("Save As...", this), kSaveAsButton, 8, h - 35, 90, 27));
     m_pStatus = new CElidedLabel(this);
     place(m_pStatus, 0, 106, h - 33, w - 212, 22);
-    m_pClose =
-        static_cast<QPushButton*>(place(new QPushButton("Close", this), 1, w - 98, h - 35, 90, 27));
+    m_pClose = static_cast<QPushButton*>(
+        place(new QPushButton("Close", this), kCloseButton, w - 98, h - 35, 90, 27));
     // Return in a combo or the list must not close the window or start a query.
     for (QPushButton* button : {m_pRefresh, m_pDelete, m_pSaveAs, m_pClose}) {
         button->setAutoDefault(false);

@@ -36,12 +36,21 @@ class CLogViewerDlg : public CMyDialog {
     Q_OBJECT
 
 public:
+    // The control ids both viewers share.
+    enum SharedControl : int {
+        kCloseButton = 1,  // the id of a dialog's OK
+        kEventsGroup = 1392,
+        kDisplayGroup = 1408,
+        kSaveAsButton = 1471,
+    };
+
     // What tells the two viewers apart.
     struct Kind {
         const LogTable* table;
         const char* caption;
         const char* key;  // the remembered values, a path under HKEY_CURRENT_USER
         int designWidth, designHeight;
+        // Control ids; levelId 0: no level filter.
         int dataSourceId, fromId, toId, addressId, levelId, refreshId, deleteId, listId;
         const char* eventsTitle;
         const char* disabledText;    // the window's own log is off
@@ -56,8 +65,8 @@ public:
     // The sink of every window made from now on, for the messages of its opening steps.
     static void SetDefaultMessageSink(MessageSink sink);
 
-    // The opening steps after the window is shown: 57412 and close without data sources, else
-    // a Refresh when the window's own log is enabled, else 57390 / 57395.
+    // The opening steps after the window is shown: say so and close without data sources, else
+    // a Refresh when the window's own log is enabled, else the kind's disabledText.
     void Begin();
     // Starts a query with the filters shown; nothing while one runs.
     void Refresh();

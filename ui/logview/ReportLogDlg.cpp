@@ -9,26 +9,28 @@
 namespace {
 
 const CLogViewerDlg::Kind kKind{
-    &ReportLogTable(),
-    "Report Log",
-    CReportLogDlg::kKey,
-    840,
-    543,
-    1430,
-    1412,
-    1414,
-    1424,
-    0,
-    1449,
-    1010,
-    1448,
-    "Reports",
-    "The report log is disabled. You can only view data sources being logged to by other "
-    "machines.",
-    "This will delete all entries between %s and %s from the report log in data source "
-    "'%s'.\nAre you sure you want to do this?",
-    true,
-    true,
+    .table = &ReportLogTable(),
+    .caption = "Report Log",
+    .key = CReportLogDlg::kKey,
+    .designWidth = 840,
+    .designHeight = 543,
+    .dataSourceId = 1430,
+    .fromId = 1412,
+    .toId = 1414,
+    .addressId = 1424,
+    .levelId = 0,
+    .refreshId = 1449,
+    .deleteId = 1010,
+    .listId = 1448,
+    .eventsTitle = "Reports",
+    .disabledText =
+        "The report log is disabled. You can only view data sources being logged "
+        "to by other machines.",
+    .deleteQuestion =
+        "This will delete all entries between %s and %s from the report log in "
+        "data source '%s'.\nAre you sure you want to do this?",
+    .pages = true,
+    .rememberColumns = true,
 };
 
 constexpr int kValueColumns = 12;

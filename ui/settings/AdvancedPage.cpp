@@ -19,29 +19,29 @@ constexpr int kFieldX = 12 + kLabelWidth + 6;
 CAdvancedPage::CAdvancedPage(QWidget* parent) : CSettingsPage(parent) {
     const CSettings& s = AppSettings();
     Place(new QLabel("Default logging level", this), 0, 12, 12, kLabelWidth, 24);
-    m_pLevel = Place(new QComboBox(this), 1073, kFieldX, 12, 120, 24);
+    m_pLevel = Place(new QComboBox(this), kLevelCombo, kFieldX, 12, 120, 24);
     for (int level = LOG_ERROR; level <= LOG_DEBUG; ++level) {
         m_pLevel->addItem(LogLevelShortName(level));
     }
     Place(new QLabel("Default thread priority", this), 0, 12, 42, kLabelWidth, 24);
-    m_pPriority = Place(new QComboBox(this), 1076, kFieldX, 42, 120, 24);
+    m_pPriority = Place(new QComboBox(this), kPriorityCombo, kFieldX, 42, 120, 24);
     m_pPriority->addItems({"Low", "Normal", "High"});
     Place(new QLabel("Query hosts every", this), 0, 12, 72, kLabelWidth, 24);
-    m_pInterval = DigitsEdit(1431, kFieldX, 72, 60, 24);
+    m_pInterval = DigitsEdit(kIntervalEdit, kFieldX, 72, 60, 24);
     Place(new QLabel("seconds", this), 0, kFieldX + 66, 72, 80, 24);
 
     m_pScan =
         Place(new CElidedCheckBox("Continously scan network in the background for new hosts", this),
-              1433, 12, 108, kWidth - 24, 24);
+              kScanCheck, 12, 108, kWidth - 24, 24);
     m_pMinorErrors = Place(
         new CElidedCheckBox("Ignore minor errors that may occur when a host is connected", this),
-        1434, 12, 134, kWidth - 24, 24);
+        kMinorErrorsCheck, 12, 134, kWidth - 24, 24);
     m_pCustom = Place(new CElidedCheckBox("Add custom command to context menu in host list", this),
-                      1435, 12, 160, kWidth - 24, 24);
-    m_pCustomNameLabel = Place(new QLabel("Display", this), 1437, 32, 190, 70, 24);
-    m_pCustomName = Place(new QLineEdit(this), 1432, 106, 190, kWidth - 118, 24);
-    m_pCustomRunLabel = Place(new QLabel("Command", this), 1438, 32, 220, 70, 24);
-    m_pCustomRun = Place(new QLineEdit(this), 1436, 106, 220, kWidth - 118, 24);
+                      kCustomCheck, 12, 160, kWidth - 24, 24);
+    m_pCustomNameLabel = Place(new QLabel("Display", this), kCustomNameLabel, 32, 190, 70, 24);
+    m_pCustomName = Place(new QLineEdit(this), kCustomNameEdit, 106, 190, kWidth - 118, 24);
+    m_pCustomRunLabel = Place(new QLabel("Command", this), kCustomRunLabel, 32, 220, 70, 24);
+    m_pCustomRun = Place(new QLineEdit(this), kCustomRunEdit, 106, 220, kWidth - 118, 24);
 
     const int level = s.m_nLoggingLevel.load();
     m_pLevel->setCurrentIndex(level >= LOG_ERROR && level <= LOG_DEBUG ? level : -1);

@@ -13,6 +13,19 @@ class CAdvancedPage : public CSettingsPage {
     Q_OBJECT
 
 public:
+    enum DialogControl : int {
+        kLevelCombo = 1073,
+        kPriorityCombo = 1076,
+        kIntervalEdit = 1431,
+        kCustomNameEdit = 1432,
+        kScanCheck = 1433,
+        kMinorErrorsCheck = 1434,
+        kCustomCheck = 1435,
+        kCustomRunEdit = 1436,
+        kCustomNameLabel = 1437,
+        kCustomRunLabel = 1438,
+    };
+
     explicit CAdvancedPage(QWidget* parent = nullptr);
 
     QComboBox* LevelCombo() const { return m_pLevel; }

@@ -127,7 +127,7 @@ void CAudioPage::Test(int audioType) {
         case kAudioWavFile:
             wavFile = m_pWavFile->currentText().toStdString();
             if (wavFile.empty()) {
-                Message(StringTableText(57405));
+                Message(StringTableText(kMsgNoWavFile));
                 m_pWavFile->setFocus();
                 return;
             }
@@ -177,7 +177,7 @@ bool CAudioPage::OnAccept() {
     const int type = SelectedType();
     const QString wavFile = m_pWavFile->currentText();
     if (type == kAudioWavFile && wavFile.isEmpty()) {
-        Message(StringTableText(57405));
+        Message(StringTableText(kMsgNoWavFile));
         m_pWavFile->setFocus();
         return false;
     }

@@ -71,7 +71,7 @@ void CCheckBoxPage::StoreCheckBoxes() {
 CGeneralPage::CGeneralPage(QWidget* parent) : CCheckBoxPage(parent) {
     const int y = BuildCheckBoxes(kGeneralBoxes) + 8;
     Place(new QLabel("Tooltip delay", this), 0, kMargin, y, 90, 24);
-    m_pTooltipDelay = DigitsEdit(1100, kMargin + 94, y, 70, 24);
+    m_pTooltipDelay = DigitsEdit(kTooltipDelayEdit, kMargin + 94, y, 70, 24);
     Place(new QLabel("milliseconds", this), 0, kMargin + 172, y, 120, 24);
     m_pTooltipDelay->setText(QString::number(AppSettings().m_nTooltipDelay.load()));
     InitDialog();

@@ -43,6 +43,8 @@ class CGeneralPage : public CCheckBoxPage {
     Q_OBJECT
 
 public:
+    enum DialogControl : int { kTooltipDelayEdit = 1100 };
+
     explicit CGeneralPage(QWidget* parent = nullptr);
     QLineEdit* TooltipDelayEdit() const { return m_pTooltipDelay; }
 

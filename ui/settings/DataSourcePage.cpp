@@ -46,12 +46,12 @@ CDataSourcePage::CDataSourcePage(const LogTable& table, const ControlIds& ids, i
     modes->addButton(m_pDisable, 0);
     modes->addButton(m_pOdbc, 1);
 
-    m_pSettings = Place(new QGroupBox("Settings", this), 1420, 12, settingsTop, 456, 62);
+    m_pSettings = Place(new QGroupBox("Settings", this), kSettingsGroup, 12, settingsTop, 456, 62);
     const int row = settingsTop + 26;
-    auto* allow = Place(new CElidedLabel(this), 1421, 24, row, 150, 24);
+    auto* allow = Place(new CElidedLabel(this), kAllowLabel, 24, row, 150, 24);
     allow->SetText("Allow disconnects for");
     m_pDisconnect = DigitsEdit(ids.disconnect, 178, row, 60, 24);
-    auto* seconds = Place(new CElidedLabel(this), 1422, 246, row, 170, 24);
+    auto* seconds = Place(new CElidedLabel(this), kSecondsLabel, 246, row, 170, 24);
     seconds->SetText("seconds");
     m_pSettings->lower();
     AddOdbcControls({m_pCombo, m_pManage, m_pSettings, allow, m_pDisconnect, seconds});

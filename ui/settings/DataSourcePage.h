@@ -25,6 +25,12 @@ class CDataSourcePage : public CSettingsPage {
     Q_OBJECT
 
 public:
+    // The controls of the "Settings" group, the same on both pages.
+    enum DialogControl : int {
+        kSettingsGroup = 1420,
+        kAllowLabel = 1421,
+        kSecondsLabel = 1422,
+    };
     // The control ids of one page.
     struct ControlIds {
         int disable, odbc, combo, manage, disconnect;

@@ -7,7 +7,10 @@
 #include "logging/LogTables.h"
 
 CLoggingPage::CLoggingPage(ISecretStore* store, QWidget* parent)
-    : CDataSourcePage(AppLogTable(), {1425, 1426, 1427, 1428, 1429}, 76, store, parent) {
+    : CDataSourcePage(
+          AppLogTable(),
+          {.disable = 1425, .odbc = 1426, .combo = 1427, .manage = 1428, .disconnect = 1429}, 76,
+          store, parent) {
     const CSettings& s = AppSettings();
     ShowValues(s.m_nLoggingType != 0, s.m_strLoggingDsn.Get(), s.m_nLoggingDisconnect);
 }

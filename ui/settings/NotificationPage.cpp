@@ -18,13 +18,15 @@ QDateTime FromSetting(const SettingNumber& value) {
 
 CNotificationPage::CNotificationPage(QWidget* parent) : CSettingsPage(parent) {
     const CSettings& s = AppSettings();
-    m_pStop = Place(new QCheckBox("Stop notifications when sent", this), 1039, 12, 12, 200, 24);
-    m_pLimit = DigitsEdit(1104, 216, 12, 50, 24);
-    m_pTimes = Place(new QLabel("times", this), 1439, 272, 12, 80, 24);
-    m_pQuiet = Place(new QCheckBox("Disable notifications between", this), 1074, 12, 46, 200, 24);
-    m_pFrom = Place(new QDateTimeEdit(this), 1393, 216, 46, 90, 24);
-    m_pAnd = Place(new QLabel("and", this), 1440, 312, 46, 30, 24);
-    m_pTo = Place(new QDateTimeEdit(this), 1395, 346, 46, 90, 24);
+    m_pStop =
+        Place(new QCheckBox("Stop notifications when sent", this), kStopCheck, 12, 12, 200, 24);
+    m_pLimit = DigitsEdit(kLimitEdit, 216, 12, 50, 24);
+    m_pTimes = Place(new QLabel("times", this), kTimesLabel, 272, 12, 80, 24);
+    m_pQuiet =
+        Place(new QCheckBox("Disable notifications between", this), kQuietCheck, 12, 46, 200, 24);
+    m_pFrom = Place(new QDateTimeEdit(this), kFromEdit, 216, 46, 90, 24);
+    m_pAnd = Place(new QLabel("and", this), kAndLabel, 312, 46, 30, 24);
+    m_pTo = Place(new QDateTimeEdit(this), kToEdit, 346, 46, 90, 24);
     for (QDateTimeEdit* edit : {m_pFrom, m_pTo}) edit->setDisplayFormat(TimeFormat());
 
     m_pStop->setChecked(s.m_bStopNotifications != 0);

@@ -12,6 +12,16 @@ class CNotificationPage : public CSettingsPage {
     Q_OBJECT
 
 public:
+    enum DialogControl : int {
+        kStopCheck = 1039,
+        kQuietCheck = 1074,
+        kLimitEdit = 1104,
+        kFromEdit = 1393,
+        kToEdit = 1395,
+        kTimesLabel = 1439,
+        kAndLabel = 1440,
+    };
+
     explicit CNotificationPage(QWidget* parent = nullptr);
 
     QCheckBox* StopCheck() const { return m_pStop; }

@@ -8,11 +8,14 @@
 #include "ui/controls/ElidedText.h"
 
 CReportPage::CReportPage(ISecretStore* store, QWidget* parent)
-    : CDataSourcePage(ReportLogTable(), {1404, 1406, 1430, 1011, 1418}, 112, store, parent) {
-    auto* before = Place(new CElidedLabel(this), 1362, 12, 78, 162, 24);
+    : CDataSourcePage(
+          ReportLogTable(),
+          {.disable = 1404, .odbc = 1406, .combo = 1430, .manage = 1011, .disconnect = 1418}, 112,
+          store, parent) {
+    auto* before = Place(new CElidedLabel(this), kIntervalLabel, 12, 78, 162, 24);
     before->SetText("Write report entry at");
-    m_pInterval = DigitsEdit(1223, 178, 78, 60, 24);
-    auto* after = Place(new CElidedLabel(this), 1364, 246, 78, 182, 24);
+    m_pInterval = DigitsEdit(kIntervalEdit, 178, 78, 60, 24);
+    auto* after = Place(new CElidedLabel(this), kIntervalUnitLabel, 246, 78, 182, 24);
     after->SetText("seconds interval");
     AddOdbcControls({before, m_pInterval, after});
 

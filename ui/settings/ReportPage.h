@@ -10,6 +10,12 @@ class CReportPage : public CDataSourcePage {
     Q_OBJECT
 
 public:
+    enum DialogControl : int {
+        kIntervalEdit = 1223,
+        kIntervalLabel = 1362,
+        kIntervalUnitLabel = 1364,
+    };
+
     explicit CReportPage(ISecretStore* store = nullptr, QWidget* parent = nullptr);
 
     QLineEdit* IntervalEdit() const { return m_pInterval; }

@@ -25,7 +25,7 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : CMyDialog(parent) {
     m_pTree->setGeometry(kMargin, kMargin, kTreeWidth, kPageAreaHeight);
     m_pTree->header()->hide();
     m_pTree->setRootIsDecorated(true);
-    SetControlId(m_pTree, 1373);
+    SetControlId(m_pTree, kPageTree);
 
     m_pPageArea = new QWidget(this);
     m_pPageArea->setGeometry(kPageX, kMargin, CSettingsPage::kWidth, kPageAreaHeight);

@@ -17,6 +17,8 @@ class CSettingsDlg : public CMyDialog {
     Q_OBJECT
 
 public:
+    enum DialogControl : int { kPageTree = 1373 };
+
     explicit CSettingsDlg(QWidget* parent = nullptr);
     ~CSettingsDlg() override;
 
