@@ -1,5 +1,6 @@
 // The report list: sorting by stored keys, header clicks, row keys and selection across
-// refills, export, column widths in the store, column growth and painting.
+// refills and a row source's changes, export, column widths in the store, column growth and
+// painting.
 #include <sys/resource.h>
 
 #include <QHeaderView>
@@ -195,6 +196,66 @@ private slots:
         QCOMPARE(list->RememberSelection(CMyListCtrl::SELECT_BY_KEY), -1);
         list->RestoreSelection();
         QVERIFY(list->SelectedRows().empty());
+    }
+
+    void sourceRowsLeaveJoinAndChangeInPlace() {
+        // Names and sizes kept by their owner, as the process list keeps its rows.
+        struct Rows : CMyListCtrl::RowSource {
+            std::vector<std::pair<QString, int64_t>> rows;
+            QString Text(int row, int column) const override {
+                const auto& r = rows[static_cast<std::size_t>(row)];
+                return column == 0 ? r.first : QString::number(r.second);
+            }
+            int64_t Number(int row, int) const override {
+                return rows[static_cast<std::size_t>(row)].second;
+            }
+        } source;
+        auto list = NameSizeList();
+        list->resize(300, 200);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        list->SetRowSource(&source);
+        for (int i = 0; i < 100; ++i) {
+            source.rows.emplace_back(QString("p%1").arg(i, 3, 10, QChar('0')), i);
+        }
+        list->SourceRowsAppended(100);
+        list->SortBy(0, true);
+        list->scrollTo(list->model()->index(30, 0), QAbstractItemView::PositionAtTop);
+        const int top = list->verticalScrollBar()->value();
+        list->SelectRow(20);
+        list->SelectRow(60, false);  // p060, the current row
+
+        // p000..p009 and p020 leave; the rest are numbered on; two join; every size grows.
+        std::vector<int> left{20};
+        for (int i = 0; i < 10; ++i) left.push_back(i);
+        std::vector<std::pair<QString, int64_t>> kept;
+        for (int i = 0; i < 100; ++i) {
+            if (i >= 10 && i != 20) kept.emplace_back(source.rows[std::size_t(i)].first, i + 1000);
+        }
+        kept.emplace_back("a-new", 1);
+        kept.emplace_back("z-new", 2);
+        source.rows = kept;
+        list->SourceRowsRemoved(left);
+        list->SourceRowsAppended(2);
+        list->SourceRowsChanged();
+        list->SortBy(-1, true);
+
+        QCOMPARE(list->RowCount(), 91);
+        QCOMPARE(list->ItemText(0, 0), QStringLiteral("a-new"));
+        QCOMPARE(list->ItemText(1, 0), QStringLiteral("p010"));
+        QCOMPARE(list->ItemText(90, 0), QStringLiteral("z-new"));
+        const std::vector<int> selected = list->SelectedRows();
+        QCOMPARE(selected.size(), std::size_t(1));
+        QCOMPARE(list->ItemText(selected.front(), 0), QStringLiteral("p060"));
+        QCOMPARE(list->ItemText(selected.front(), 1), QStringLiteral("1060"));
+        QCOMPARE(list->currentIndex().row(), selected.front());
+        QCOMPARE(list->verticalScrollBar()->value(), top);
+
+        // By size, descending: the changed numbers sort.
+        list->SortBy(1, false);
+        QCOMPARE(list->ItemText(0, 0), QStringLiteral("p099"));
+        QCOMPARE(list->ItemText(90, 0), QStringLiteral("a-new"));
+        list->SetRowSource(nullptr);
     }
 
     void rowKeysKeepTheirLow24BitsAndSelectAllEqualKeys() {

@@ -164,6 +164,36 @@ public:
         endInsertRows();
     }
 
+    void SourceRemoved(const std::vector<int>& removed) {
+        if (!source || removed.empty()) return;
+        std::vector<bool> gone(order.size(), false);
+        for (int stored : removed) {
+            if (stored >= 0 && stored < static_cast<int>(gone.size())) gone[stored] = true;
+        }
+        // Renumbered first, so the list never asks the source for a row it no longer has.
+        std::vector<int> renumbered(order.size(), -1);
+        int next = 0;
+        for (std::size_t i = 0; i < gone.size(); ++i) {
+            if (!gone[i]) renumbered[i] = next++;
+        }
+        for (int& stored : order) stored = renumbered[static_cast<std::size_t>(stored)];
+        // Runs of shown rows, from the bottom, so the rows above keep their places.
+        for (int last = static_cast<int>(order.size()) - 1; last >= 0; --last) {
+            if (order[last] >= 0) continue;
+            int first = last;
+            while (first > 0 && order[first - 1] < 0) --first;
+            beginRemoveRows({}, first, last);
+            order.erase(order.begin() + first, order.begin() + last + 1);
+            endRemoveRows();
+            last = first;
+        }
+    }
+
+    void SourceChanged() {
+        if (!source || order.empty() || columnCount() == 0) return;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
     void Clear(const RowSource* newSource) {
         beginResetModel();
         rows.clear();
@@ -355,6 +385,18 @@ void CMyListCtrl::SetRowSource(const RowSource* source) {
 
 void CMyListCtrl::SourceRowsAppended(int count) {
     m_model->SourceAppended(count);
+}
+
+void CMyListCtrl::SourceRowsRemoved(const std::vector<int>& rows) {
+    // Rows leaving above the current row move it, and a moved current row would be scrolled to.
+    const bool scroll = hasAutoScroll();
+    setAutoScroll(false);
+    m_model->SourceRemoved(rows);
+    setAutoScroll(scroll);
+}
+
+void CMyListCtrl::SourceRowsChanged() {
+    m_model->SourceChanged();
 }
 
 int CMyListCtrl::AppendRow(const QString& firstColumnText) {

@@ -73,6 +73,11 @@ public:
     void SetRowSource(const RowSource* source);
     // The source has count more rows at its end, shown in the order they came.
     void SourceRowsAppended(int count);
+    // The source dropped the rows it numbered `rows` and numbers the others on without gaps, in
+    // their old order. Selection, current row and scroll position stay with the rows left.
+    void SourceRowsRemoved(const std::vector<int>& rows);
+    // The texts and numbers of the source's rows changed; SortBy(-1, ...) puts them in order.
+    void SourceRowsChanged();
 
     // Appends a row and returns its index. The text of a text column is also the row's sort
     // key for that column until SetSortText gives another one; the same holds for
