@@ -114,6 +114,46 @@ int CSession::RemoveHost(int index) {
     return 0;
 }
 
+int CSession::AddHostAndConnect(const CHost& host) {
+    const int result = AddHost(host);
+    if (result == 0 && AppSettings().m_bConnectAdd) GetHost(GetHostCount() - 1)->ConnectHost();
+    return result;
+}
+
+CSession::HostEdit CSession::EditHost(int index, const CHost& edited) {
+    CHost* host = GetHost(index);
+    if (!host) return HostEdit::Missing;
+    if (host->ConnectionChanged(edited)) {
+        // Another machine or account: a new host in place of the old one.
+        RemoveHost(index);
+        AddHostAndConnect(edited);
+        return HostEdit::Replaced;
+    }
+    // Not under the session's lock: the evaluation being waited for may be looking a rule up.
+    host->KillTriggerThreads(1);
+    host->m_notification = edited.m_notification;
+    host->m_bCheckAverage = edited.m_bCheckAverage;
+    host->m_nSelComboCpu = edited.m_nSelComboCpu;
+    host->m_nSelComboDisk = edited.m_nSelComboDisk;
+    host->m_nSelComboNet = edited.m_nSelComboNet;
+    host->SetSelComboProcesses(edited.m_nSelComboProcesses);
+    host->m_bTriggersActive = edited.m_bTriggersActive;
+    host->m_arrTriggers = edited.m_arrTriggers;
+    if (host->m_bRunning) host->StartTriggerThreads();
+    return HostEdit::Updated;
+}
+
+void CSession::ApplyHostSettings(bool reconnectFailChanged) {
+    const CSettings& settings = AppSettings();
+    const unsigned delay = settings.m_bReconnectFail ? kReconnectDelaySeconds : 0u;
+    const int level = settings.m_nLoggingLevel.load();
+    std::lock_guard lock(m_mutex);
+    for (CHost* host : m_hosts) {
+        if (reconnectFailChanged) host->m_nReconnectDelay = delay;
+        host->m_log.SetLevel(level);
+    }
+}
+
 int CSession::AddRule(const CRule& rule) {
     std::lock_guard lock(m_mutex);
     m_rules.push_back(rule);

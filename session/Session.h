@@ -62,6 +62,18 @@ public:
     int AddHost(const std::string& host, const std::string& user, const std::string& password,
                 bool login, bool scrambled);
     int RemoveHost(int index);
+    // AddHost, then connects the new host when "ConnectAdd" is on.
+    int AddHostAndConnect(const CHost& host);
+    // What EditHost did with the host.
+    enum class HostEdit { Missing, Updated, Replaced };
+    // Takes over an edited copy of the host at index. A copy naming another connection
+    // (CHost::ConnectionChanged) replaces the host by a new one at the end of the list, through
+    // AddHostAndConnect. Otherwise the host stays as it runs and takes the copy's notification
+    // settings, display choices and triggers, its rule evaluation restarted when it runs.
+    HostEdit EditHost(int index, const CHost& edited);
+    // The part of the settings each host keeps: the log level, and the reconnection delay when
+    // "ReconnectFail" changed (otherwise a host's delay stays as it is).
+    void ApplyHostSettings(bool reconnectFailChanged);
     int GetHostCount() const { return static_cast<int>(m_hosts.size()); }
     CHost* GetHost(int index) const;
     int AddRule(const CRule& rule);
