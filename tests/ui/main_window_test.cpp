@@ -288,23 +288,26 @@ private slots:
     }
 
     void controlsFollowTheResizeRules() {
-        QWidget* hostList = m_window->Control(1002);
-        QWidget* processList = m_window->Control(1106);
-        QWidget* reset = m_window->Control(1090);
-        QRect list = hostList->geometry(), processes = processList->geometry(),
-              button = reset->geometry();
+        QWidget* hostList = m_window->Control(IDC_HOST_LIST);
+        QWidget* processList = m_window->Control(IDC_PROCESS_LIST);
+        QWidget* reset = m_window->Control(IDC_RESET);
+        // Places in the window: the panels' controls sit on panels of their own.
+        const auto place = [this](QWidget* control) {
+            return QRect(control->mapTo(m_window.get(), QPoint(0, 0)), control->size());
+        };
+        QRect list = place(hostList), processes = place(processList), button = place(reset);
         m_window->resize(m_window->width() + 100, m_window->height() + 50);
         QTRY_COMPARE(hostList->width(), list.width() + 40);
         QCOMPARE(hostList->height(), list.height() + 50);
-        QCOMPARE(processList->x(), processes.x() + 70);
+        QCOMPARE(place(processList).x(), processes.x() + 70);
         QCOMPARE(processList->width(), processes.width() + 30);
-        QCOMPARE(reset->pos(), button.topLeft() + QPoint(70, 0));
+        QCOMPARE(place(reset).topLeft(), button.topLeft() + QPoint(70, 0));
         // Without the processes panel the middle takes the right side.
         m_window->SetProcessesPanel(false);
         QVERIFY(!processList->isVisible());
-        QVERIFY(reset->x() > button.x() + 70);
+        QVERIFY(place(reset).x() > button.x() + 70);
         m_window->SetProcessesPanel(true);
-        QCOMPARE(reset->pos(), button.topLeft() + QPoint(70, 0));
+        QCOMPARE(place(reset).topLeft(), button.topLeft() + QPoint(70, 0));
     }
 
     void theListsGiveTheirSpareWidthToTheLastColumn() {

@@ -1,12 +1,10 @@
 #include "ui/main/OrvaneDlg.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,10 +18,8 @@
 #include "config/ProductInfo.h"
 #include "config/Settings.h"
 #include "engine/HostStatusTexts.h"
-#include "engine/ProcessColumns.h"
 #include "rules/Host.h"
 #include "session/Session.h"
-#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/ActivityLogDlg.h"
 #include "ui/dialogs/HostDlg.h"
@@ -33,6 +29,8 @@
 #include "ui/logview/ApplicationLogDlg.h"
 #include "ui/logview/ReportLogDlg.h"
 #include "ui/main/HostContextMenu.h"
+#include "ui/main/HostPanels.h"
+#include "ui/main/ProcessListPanel.h"
 #include "ui/notify/ResourceTriggeredDlg.h"
 
 namespace {
@@ -49,22 +47,6 @@ QString Text(const std::string& text) {
 const QString kSelectOneHost = "Select one host to see its processes.";
 const QString kRetrieving = "Retrieving information...";
 const QString kConnectHost = "Connect the host to see its processes.";
-
-// Replaces a combo's entries only when they differ, so that a refresh neither closes its open
-// list nor moves its choice.
-void SetComboItems(QComboBox* combo, const std::vector<std::string>& names, int selected) {
-    bool same = combo->count() == static_cast<int>(names.size());
-    for (int i = 0; same && i < combo->count(); ++i) {
-        same = combo->itemText(i) == Text(names[std::size_t(i)]);
-    }
-    if (!same) {
-        combo->clear();
-        for (const std::string& name : names) combo->addItem(Text(name));
-    }
-    const int index = std::clamp(selected, 0, std::max(0, combo->count() - 1));
-    if (combo->currentIndex() != index) combo->setCurrentIndex(index);
-    combo->setEnabled(combo->count() >= 2);
-}
 
 }  // namespace
 
@@ -100,15 +82,9 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     // A wider list gives the names half of the new width and the values the rest.
     m_pHostList->SetColumnGrowth(0, 50);
     m_pHostList->SetLastColumnFills(true);
-    m_pProcessList->InsertColumn(0, "Name", int(90 * ScaleX()));
-    m_pProcessList->InsertColumn(1, "Value", int(73 * ScaleX()), Qt::AlignRight);
-    m_pProcessList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
-    m_pProcessList->SetEmptyText(kSelectOneHost);
-    m_pProcessList->SetGridLines(AppSettings().m_bGridLines != 0);
-    m_pProcessList->SortBy(0, true);
-    // Process names are long and their values short.
-    m_pProcessList->SetColumnGrowth(0, 70);
-    m_pProcessList->SetLastColumnFills(true);
+    m_pProcesses->AddColumns(ScaleX());
+    m_pProcesses->SetHint(kSelectOneHost);
+    m_pProcesses->SetGridLines(AppSettings().m_bGridLines != 0);
 
     m_layout.Attach(m_pClient, true, 100);
     InstallResizeRules();
@@ -118,13 +94,10 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     RestoreHistory();
 
     connect(m_pDisplayValue, &QComboBox::activated, this, &COrvaneDlg::OnDisplayValue);
-    for (int i = 0; i < 3; ++i) {
-        connect(m_instanceCombos[std::size_t(i)], &QComboBox::activated, this,
-                [this, i](int index) { OnInstanceCombo(i, index); });
-    }
-    connect(m_pAverage, &QCheckBox::clicked, this, &COrvaneDlg::OnAverage);
-    connect(m_pProcessColumn, &QComboBox::activated, this, &COrvaneDlg::OnProcessColumn);
-    connect(m_pReset, &QPushButton::clicked, this, &COrvaneDlg::OnReset);
+    connect(m_pPanels, &CHostPanels::instanceChosen, this, &COrvaneDlg::OnInstanceChosen);
+    connect(m_pPanels, &CHostPanels::averageClicked, this, &COrvaneDlg::OnAverage);
+    connect(m_pPanels, &CHostPanels::resetClicked, this, &COrvaneDlg::OnReset);
+    connect(m_pProcesses, &CProcessListPanel::columnChosen, this, &COrvaneDlg::OnProcessColumn);
     connect(m_pRemove, &QPushButton::clicked, this, &COrvaneDlg::OnRemove);
     connect(m_pAdd, &QPushButton::clicked, this, &COrvaneDlg::OnAdd);
     connect(m_pEdit, &QPushButton::clicked, this, &COrvaneDlg::OnEdit);
@@ -548,9 +521,8 @@ void COrvaneDlg::RefreshNow() {
     }
     CHost* host = m_session.GetHost(m_nSelectedHost);
     if (host && host->m_bDataValid) {
-        m_pAverage->SetText(Text(host->GetAverageLabel()));
+        m_pPanels->RefreshAverageLabel(*host);
         RefreshPanels(*host);
-        RefreshProcessList(*host);
     }
     UpdateProcessHint();
     RefreshHistory();
@@ -573,56 +545,14 @@ void COrvaneDlg::UpdateTrayTip() {
 }
 
 void COrvaneDlg::RefreshPanels(CHost& host) {
-    SetPanelText(1359, Text(host.GetUptimeText()));
-    bool average = host.m_bCheckAverage != 0;
-    const int instances[] = {0, host.m_nSelComboCpu, host.m_nSelComboDisk, host.m_nSelComboNet};
-    for (const ValueLabel& v : m_valueLabels) {
-        int instance = instances[v.combo];
-        // The link speed has no average.
-        bool useAverage = average && v.value != NETLINK;
-        std::string text = useAverage ? host.GetAverageText(v.value, instance)
-                                      : host.GetCurrentText(v.value, instance);
-        SetPanelText(v.controlId, Text(text));
-    }
-}
-
-void COrvaneDlg::RefreshProcessList(CHost& host) {
-    if (!host.m_bProcessListValid) return;
-    auto samples = host.GetSamples();
-    m_pProcessList->setUpdatesEnabled(false);
-    m_pProcessList->RememberTopRow();
-    // Processes come and go between passes: the selection follows the names.
-    m_pProcessList->RememberSelection(CMyListCtrl::SELECT_BY_TEXT);
-    m_pProcessList->DeleteAllRows();
-    std::map<QString, int> seen;  // processes of one name are told apart as the counters do
-    for (std::size_t i = 0; i < samples->m_arrProcessNames.size(); ++i) {
-        QString name = Text(samples->m_arrProcessNames[i]);
-        int row = m_pProcessList->AppendRow(name);
-        m_pProcessList->SetRowName(row, name + "#" + QString::number(seen[name]++));
-        m_pProcessList->SetSortText(row, 0, name);
-        m_pProcessList->SetItemText(row, 1, Text(CHostValues::ProcessValueText(*samples, int(i))));
-        uint64_t value =
-            i < samples->m_arrProcessValues.size() ? samples->m_arrProcessValues[i] : 0;
-        m_pProcessList->SetSortNumber(row, 1, int64_t(value));
-    }
-    m_pProcessList->SortBy(-1, m_pProcessList->SortAscending());
-    m_pProcessList->RestoreSelection();
-    m_pProcessList->RestoreTopRow();
-    m_pProcessList->setUpdatesEnabled(true);
+    m_pPanels->RefreshValues(host);
+    if (host.m_bProcessListValid) m_pProcesses->ShowProcesses(*host.GetSamples());
 }
 
 void COrvaneDlg::ClearPanels() {
     m_pPanelHost = nullptr;
-    for (const ValueLabel& v : m_valueLabels) SetPanelText(v.controlId, QString());
-    for (int id : {1026, 1359, 1351, 1357, 1353, 1355}) SetPanelText(id, QString());
-    for (QComboBox* combo : m_instanceCombos) combo->clear();
-    m_pAverage->setChecked(false);
-    m_pAverage->SetText("Average values");
-    m_pProcessList->DeleteAllRows();
-}
-
-void COrvaneDlg::SetPanelText(int controlId, const QString& text) {
-    if (auto* label = qobject_cast<CElidedLabel*>(m_controls[controlId])) label->SetText(text);
+    m_pPanels->Clear();
+    m_pProcesses->Clear();
 }
 
 void COrvaneDlg::UpdateProcessHint() {
@@ -636,7 +566,7 @@ void COrvaneDlg::UpdateProcessHint() {
     } else if (host) {
         hint = kRetrieving;
     }
-    if (hint != m_pProcessList->EmptyText()) m_pProcessList->SetEmptyText(hint);
+    m_pProcesses->SetHint(hint);
 }
 
 void COrvaneDlg::UpdateTitle() {
@@ -648,11 +578,8 @@ void COrvaneDlg::UpdateTitle() {
 }
 
 void COrvaneDlg::EnablePanels(bool on) {
-    for (auto& [id, widget] : m_controls) {
-        bool hostList = id == IDC_HOSTS_GROUP || id == IDC_DISPLAY_VALUE || id == IDC_HOST_LIST ||
-                        id == IDC_ADD || id == IDC_EDIT || id == IDC_REMOVE;
-        if (!hostList) widget->setEnabled(on);
-    }
+    m_pPanels->EnableControls(on);
+    m_pProcesses->EnableControls(on);
     m_pAdd->setEnabled(true);
     m_pEdit->setEnabled(on);
     m_pRemove->setEnabled(on);
@@ -677,23 +604,8 @@ void COrvaneDlg::ApplySelection() {
         m_pRemove->setEnabled(!rows.empty());
     } else if (valid) {
         EnablePanels(true);
-        std::vector<std::string> names[3];
-        host->GetCpuDisplayNames(names[0]);
-        host->GetDiskDisplayNames(names[1]);
-        host->GetNetDisplayNames(names[2]);
-        const int selected[] = {host->m_nSelComboCpu, host->m_nSelComboDisk, host->m_nSelComboNet};
-        for (int i = 0; i < 3; ++i) {
-            SetComboItems(m_instanceCombos[std::size_t(i)], names[i], selected[i]);
-        }
-        m_pAverage->setChecked(host->m_bCheckAverage != 0);
-        if (m_pProcessColumn->currentIndex() != host->m_nSelComboProcesses) {
-            m_pProcessColumn->setCurrentIndex(host->m_nSelComboProcesses);
-        }
-        SetPanelText(1026, Text(host->GetBootTimeText()));
-        SetPanelText(1351, Text(host->GetWinName()));
-        SetPanelText(1357, Text(host->GetWinVersion()));
-        SetPanelText(1353, Text(host->GetInstallDate()));
-        SetPanelText(1355, Text(host->GetBiosDate()));
+        m_pPanels->ShowHost(*host);
+        m_pProcesses->SetColumn(host->m_nSelComboProcesses);
         m_pPanelHost = host;
     } else {
         EnablePanels(false);
@@ -719,7 +631,7 @@ void COrvaneDlg::OnDisplayValue(int index) {
     RefreshNow();
 }
 
-void COrvaneDlg::OnInstanceCombo(int which, int index) {
+void COrvaneDlg::OnInstanceChosen(int which, int index) {
     CHost* host = m_session.GetHost(m_nSelectedHost);
     if (!host) return;
     int32_t* choices[] = {&host->m_nSelComboCpu, &host->m_nSelComboDisk, &host->m_nSelComboNet};
@@ -742,7 +654,7 @@ void COrvaneDlg::OnProcessColumn(int index) {
     CHost* host = m_session.GetHost(m_nSelectedHost);
     if (!host || index == host->m_nSelComboProcesses) return;
     host->SetSelComboProcesses(index);
-    m_pProcessList->DeleteAllRows();
+    m_pProcesses->Clear();
     UpdateTitle();
 }
 
@@ -758,10 +670,8 @@ bool COrvaneDlg::AddHost(const QString& hostName, QWidget* parent) {
     CHostDlg dialog(m_session, -1, parent);
     if (!hostName.isEmpty()) dialog.SetHostName(hostName);
     if (dialog.exec() != QDialog::Accepted) return false;
-    if (m_session.AddHost(dialog.GetHost()) != 0) return false;
-    int index = m_session.GetHostCount() - 1;
-    if (AppSettings().m_bConnectAdd) m_session.GetHost(index)->ConnectHost();
-    m_nSelectedHost = index;
+    if (m_session.AddHostAndConnect(dialog.GetHost()) != 0) return false;
+    m_nSelectedHost = m_session.GetHostCount() - 1;
     m_sink.PostHostStatus(HS_LISTCHANGED, nullptr);
     return true;
 }
@@ -769,36 +679,23 @@ bool COrvaneDlg::AddHost(const QString& hostName, QWidget* parent) {
 void COrvaneDlg::OnEdit() {
     std::vector<int> rows = m_pHostList->SelectedRows();
     if (rows.size() != 1) return;
-    int index = m_pHostList->GetRowKey(rows.front());
+    const int index = m_pHostList->GetRowKey(rows.front());
     CHostDlg dialog(m_session, index, this);
     const int result = dialog.exec();
     UpdateTitle();  // rules edited on the way count even when the host dialog is cancelled
     if (result != QDialog::Accepted) return;
-    const CHost& copy = dialog.GetHost();
-    CHost* host = m_session.GetHost(index);
-    if (!host) return;  // removed meanwhile
-    if (host->ConnectionChanged(copy)) {
-        // Another machine or account: a new host in place of the old one.
-        m_session.RemoveHost(index);
-        m_session.AddHost(copy);
-        index = m_session.GetHostCount() - 1;
-        if (AppSettings().m_bConnectAdd) m_session.GetHost(index)->ConnectHost();
-        m_nSelectedHost = index;
-        m_sink.PostHostStatus(HS_LISTCHANGED, nullptr);
-        return;
+    switch (m_session.EditHost(index, dialog.GetHost())) {
+        case CSession::HostEdit::Missing:  // removed meanwhile
+            return;
+        case CSession::HostEdit::Replaced:
+            m_nSelectedHost = m_session.GetHostCount() - 1;
+            m_sink.PostHostStatus(HS_LISTCHANGED, nullptr);
+            return;
+        case CSession::HostEdit::Updated:
+            ApplySelection();
+            UpdateTitle();
+            return;
     }
-    host->KillTriggerThreads(1);
-    host->m_notification = copy.m_notification;
-    host->m_bCheckAverage = copy.m_bCheckAverage;
-    host->m_nSelComboCpu = copy.m_nSelComboCpu;
-    host->m_nSelComboDisk = copy.m_nSelComboDisk;
-    host->m_nSelComboNet = copy.m_nSelComboNet;
-    host->SetSelComboProcesses(copy.m_nSelComboProcesses);
-    host->m_bTriggersActive = copy.m_bTriggersActive;
-    host->m_arrTriggers = copy.m_arrTriggers;
-    if (host->m_bRunning) host->StartTriggerThreads();
-    ApplySelection();
-    UpdateTitle();
 }
 
 void COrvaneDlg::OnRemove() {
@@ -821,19 +718,17 @@ void COrvaneDlg::OnRemove() {
 
 void COrvaneDlg::SetProcessesPanel(bool on) {
     m_bProcessesPanel = on;
-    for (int id : {IDC_PROCESS_GROUP, IDC_PROCESS_LABEL, IDC_PROCESS_COLUMN, IDC_PROCESS_LIST}) {
-        m_controls[id]->setVisible(on);
-    }
+    m_pProcesses->SetShown(on);
     InstallResizeRules();
     UpdateProcessSampling();
 }
 
 QString COrvaneDlg::PanelText(int controlId) const {
-    auto it = m_controls.find(controlId);
-    if (it == m_controls.end()) return {};
-    if (auto* label = qobject_cast<QLabel*>(it->second)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(it->second)) return button->text();
-    return {};
+    return m_pPanels->ControlText(controlId);
+}
+
+CMyListCtrl* COrvaneDlg::ProcessList() const {
+    return m_pProcesses->List();
 }
 
 // ---- collector notices ----
@@ -852,7 +747,6 @@ void COrvaneDlg::OnHostStatus(int code, CPDH* pdh) {
         // Every pass brings it: a refresh of what the panels show, never a new selection.
         if (index == m_nSelectedHost && host == m_pPanelHost && host->m_bDataValid) {
             RefreshPanels(*host);
-            RefreshProcessList(*host);
         }
         return;
     }

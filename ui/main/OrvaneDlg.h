@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
-#include <array>
 #include <map>
 #include <vector>
 
@@ -17,15 +16,13 @@
 
 class CFindComputersDlg;
 class CHost;
-class CElidedCheckBox;
 class CHistoryPanel;
+class CHostPanels;
 class CMyListCtrl;
+class CProcessListPanel;
 class CSession;
 class DatabaseLogs;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
 class QMenuBar;
 class QPushButton;
 class QSplitter;
@@ -53,13 +50,14 @@ public:
     // Index in the session of the single selected host, or -1.
     int SelectedHost() const { return m_nSelectedHost; }
     CMyListCtrl* HostList() const { return m_pHostList; }
-    CMyListCtrl* ProcessList() const { return m_pProcessList; }
+    CMyListCtrl* ProcessList() const;
     CSystemTray& Tray() { return m_tray; }
     // The Help menu's on-line commands and the weekly update check.
     COnlineCommands& Online() { return m_online; }
     // The weekly update check of start-up; its offer's Yes opens Check For Updates.
     void StartWeeklyUpdateCheck();
-    // The text of a value or system label of the panels, by control number.
+    // The text of a value or system label of the panels, or of the average box, by control
+    // number (HostPanelControlId).
     QString PanelText(int controlId) const;
     // "Monitoring %d of %d hosts", or the product name for an empty session.
     QString TrayTip() const;
@@ -93,12 +91,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct ValueLabel {
-        int controlId;
-        ResourceValue value;
-        int combo;  // which instance combo picks the instance: 0 none, 1 CPU, 2 disk, 3 net
-    };
-
     void BuildMenu();
     void BuildControls();
     void InstallResizeRules();
@@ -108,11 +100,10 @@ private:
     void RebuildHostList();
     void RefreshHostNames();
     void RefreshHostValues();
+    // The values and processes of the host the panels show.
     void RefreshPanels(CHost& host);
-    void RefreshProcessList(CHost& host);
     void ClearPanels();
     void EnablePanels(bool on);
-    void SetPanelText(int controlId, const QString& text);
     // What the empty process list says: why it shows no processes for the selection.
     void UpdateProcessHint();
     // "Orvane - file.orv *": the open session and whether it has unsaved changes.
@@ -130,7 +121,7 @@ private:
 
     void OnSelectionChanged();
     void OnDisplayValue(int index);
-    void OnInstanceCombo(int which, int index);
+    void OnInstanceChosen(int which, int index);
     void OnAverage(bool on);
     void OnProcessColumn(int index);
     void OnReset();
@@ -174,16 +165,13 @@ private:
     QMenuBar* m_pMenuBar = nullptr;
     QWidget* m_pClient = nullptr;
     CResizeCtrl m_layout;
-    std::map<int, QWidget*> m_controls;  // by control number
-    std::map<int, QRect> m_designRects;  // their places in the window as designed
+    // The host list's controls and the panels at their places in the window as designed.
+    std::map<const QWidget*, QRect> m_designRects;
     QComboBox* m_pDisplayValue = nullptr;
     CMyListCtrl* m_pHostList = nullptr;
-    CMyListCtrl* m_pProcessList = nullptr;
-    std::array<QComboBox*, 3> m_instanceCombos{};  // CPU, disk, net
-    QComboBox* m_pProcessColumn = nullptr;
-    CElidedCheckBox* m_pAverage = nullptr;
-    QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr, *m_pReset = nullptr;
-    std::vector<ValueLabel> m_valueLabels;
+    QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr;
+    CHostPanels* m_pPanels = nullptr;
+    CProcessListPanel* m_pProcesses = nullptr;
     QSplitter* m_pSplitter = nullptr;  // the panels above, the history below
     CHistoryPanel* m_pHistory = nullptr;
     QAction* m_pHistoryAction = nullptr;

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/HistorySeries.h"
 #include "config/Registry.h"
 #include "rules/Host.h"
 #include "session/Session.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/main/HistoryPanel.h"
+#include "ui/main/HostPanels.h"
 #include "ui/main/OrvaneDlg.h"
 
 namespace {
@@ -112,14 +114,11 @@ void COrvaneDlg::SaveHistoryChoice() const {
 }
 
 void COrvaneDlg::WatchChosenInstances(CHost& host) {
-    if (host.m_nSelComboCpu > 0) host.WatchHistory(CPULOAD, host.m_nSelComboCpu);
-    if (host.m_nSelComboDisk > 0) {
-        for (ResourceValue v : {DISKREAD, DISKWRITE, DISKFREE}) {
-            host.WatchHistory(v, host.m_nSelComboDisk);
-        }
-    }
-    if (host.m_nSelComboNet > 0) {
-        for (ResourceValue v : {NETRECEIVE, NETSEND}) host.WatchHistory(v, host.m_nSelComboNet);
+    // What the host's charts draw; instance 0 is always kept.
+    for (const HistoryChart& chart : HistoryCharts()) {
+        const int instance = ChosenInstance(host, chart.Instances());
+        if (instance <= 0) continue;
+        for (ResourceValue value : chart.values) host.WatchHistory(value, instance);
     }
 }
 

@@ -1,11 +1,11 @@
 // The main window's Settings command: the dialog, then the changes a new value alone does not
 // make.
 #include "config/Settings.h"
-#include "rules/Host.h"
 #include "session/Session.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/SeeThrough.h"
 #include "ui/main/OrvaneDlg.h"
+#include "ui/main/ProcessListPanel.h"
 #include "ui/settings/SettingsDlg.h"
 #include "ui/settings/SettingsPages.h"
 
@@ -30,17 +30,9 @@ void COrvaneDlg::ApplySettings(bool disableProcessesBefore, bool reconnectFailBe
         CSeeThrough::AlphaOff(this);
     }
     m_pHostList->SetGridLines(s.m_bGridLines != 0);
-    m_pProcessList->SetGridLines(s.m_bGridLines != 0);
+    m_pProcesses->SetGridLines(s.m_bGridLines != 0);
 
-    const bool reconnectFail = s.m_bReconnectFail != 0;
-    const int level = s.m_nLoggingLevel.load();
-    for (int i = 0; i < m_session.GetHostCount(); ++i) {
-        CHost* host = m_session.GetHost(i);
-        if (reconnectFail != reconnectFailBefore) {
-            host->m_nReconnectDelay = reconnectFail ? kReconnectDelaySeconds : 0u;
-        }
-        host->m_log.SetLevel(level);
-    }
+    m_session.ApplyHostSettings((s.m_bReconnectFail != 0) != reconnectFailBefore);
     ApplyNetworkScan();
     const bool disableProcesses = s.m_bDisableProcesses != 0;
     if (disableProcesses != disableProcessesBefore) SetProcessesPanel(!disableProcesses);
