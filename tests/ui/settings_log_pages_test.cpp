@@ -298,7 +298,13 @@ private slots:
         QVERIFY(IndexNames("page_pg", report ? ReportLogTable() : AppLogTable()).isEmpty());
     }
 
+    void aServerThatNeverAnswersShowsProgressAndIsRefused_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("waited out") << false;
+        QTest::newRow("cancelled") << true;
+    }
     void aServerThatNeverAnswersShowsProgressAndIsRefused() {
+        QFETCH(bool, cancel);
         AddSilentDataSource();
         CLoggingPage page;
         Messages messages;
@@ -308,39 +314,28 @@ private slots:
 
         // The window keeps running its event loop while the check waits for the server.
         QString progress;
-        WhenModal<CProgressDlg>(
-            [&](CProgressDlg& dialog) { progress = dialog.MessageLabel()->text(); });
-        QVERIFY(!page.Accept());
-        QCOMPARE(progress, QString("Checking data source 'page_silent'..."));
-        QCOMPARE(messages.texts.size(), 1);
-        QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(AppSettings().m_nLoggingType.load(), 0);
-        QCOMPARE(AppSettings().m_strLoggingDsn.Get(), std::string());
-    }
-
-    void cancelReturnsAtOnceFromAServerThatNeverAnswers() {
-        AddSilentDataSource();
-        CLoggingPage page;
-        Messages messages;
-        messages.Attach(page);
-        page.OdbcRadio()->setChecked(true);
-        QVERIFY(Choose(page, "page_silent"));
-
-        // The ODBC login alone would wait kOdbcLoginTimeout for the server.
         QElapsedTimer sinceCancel;
         WhenModal<CProgressDlg>([&](CProgressDlg& dialog) {
+            progress = dialog.MessageLabel()->text();
+            if (!cancel) return;
             sinceCancel.start();
             QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
         });
         QVERIFY(!page.Accept());
-        QVERIFY2(sinceCancel.isValid(), qPrintable(messages.texts.join("\n")));
-        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
-        // Cancelled, the check says nothing and nothing is stored.
-        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(progress, QString("Checking data source 'page_silent'..."));
+        if (cancel) {
+            // The ODBC login alone would wait kOdbcLoginTimeout for the server; cancelled, the
+            // check says nothing.
+            QVERIFY2(sinceCancel.elapsed() < 1000,
+                     qPrintable(QString::number(sinceCancel.elapsed())));
+            QVERIFY(messages.texts.isEmpty());
+        } else {
+            QCOMPARE(messages.texts.size(), 1);
+        }
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(AppSettings().m_nLoggingType.load(), 0);
         QCOMPARE(AppSettings().m_strLoggingDsn.Get(), std::string());
-        // The abandoned login ends now rather than at its timeout, after this program.
+        // An abandoned login ends now rather than at its timeout, after this program.
         while (QTcpSocket* connection = m_silent.nextPendingConnection()) connection->abort();
     }
 
