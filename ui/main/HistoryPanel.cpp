@@ -11,16 +11,13 @@
 #include "rules/Host.h"
 #include "rules/RuleList.h"
 #include "ui/charts/ReportChart.h"
+#include "ui/framework/TextConversion.h"
 
 namespace {
 
 constexpr int kColumns = 3;
 
 const char* const kSpanNames[] = {"Last 15 minutes", "Last hour", "Last 24 hours"};
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The display name of the instance a chart shows, empty for the aggregate.
 std::string InstanceName(const CHost& host, ValueInstances kind, int instance) {
@@ -127,8 +124,9 @@ void CHistoryPanel::ShowHost(const CHost& host, const IRuleLookup* rules,
             }
         }
         const std::string name = InstanceName(host, chart.Instances(), instance);
-        widget->SetTitle(name.empty() ? QString(chart.title)
-                                      : QString("%1 - %2").arg(QString(chart.title), Text(name)));
+        widget->SetTitle(name.empty()
+                             ? QString(chart.title)
+                             : QString("%1 - %2").arg(QString(chart.title), ToQString(name)));
         widget->SetTimeWindow(from, until);
         widget->SetDateRow(m_span == HistorySpan::Day);
         widget->SetSeries(BuildHistorySeries(history, chart, instance, m_span, until),
@@ -139,8 +137,8 @@ void CHistoryPanel::ShowHost(const CHost& host, const IRuleLookup* rules,
     const std::string address = host.GetAddress();
     std::string caption = host.GetHost();
     if (!address.empty() && address != caption) caption += " (" + address + ")";
-    m_caption->setText(Text(caption));
-    m_caption->setToolTip(Text(caption));
+    m_caption->setText(ToQString(caption));
+    m_caption->setToolTip(ToQString(caption));
     ShowCharts(true);
 }
 

@@ -25,6 +25,7 @@
 #include "ui/dialogs/HostDlg.h"
 #include "ui/dialogs/TraceRouteDlg.h"
 #include "ui/framework/CommandIds.h"
+#include "ui/framework/TextConversion.h"
 #include "ui/icons/Icons.h"
 #include "ui/logview/ApplicationLogDlg.h"
 #include "ui/logview/ReportLogDlg.h"
@@ -39,10 +40,6 @@ constexpr int kDesignWidth = 869;
 constexpr int kDesignHeight = 620;
 
 enum HostImage { IMAGE_DATA = 0, IMAGE_STOPPED = 1, IMAGE_RUNNING = 2 };
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 const QString kSelectOneHost = "Select one host to see its processes.";
 const QString kRetrieving = "Retrieving information...";
@@ -266,7 +263,7 @@ void COrvaneDlg::RunCommand(int commandId) {
             break;
         case ID_ACTIVITY_LOG:
             if (CHost* host = m_session.GetHost(m_nSelectedHost)) {
-                CActivityLogDlg dialog(host->m_log, Text(host->GetHost()), this);
+                CActivityLogDlg dialog(host->m_log, ToQString(host->GetHost()), this);
                 dialog.exec();
             }
             break;
@@ -482,7 +479,7 @@ void COrvaneDlg::RefreshHostNames() {
         CHost* host = m_session.GetHost(m_pHostList->GetRowKey(row));
         if (!host) continue;
         std::string address = host->GetAddress();
-        QString name = Text(showIp && !address.empty() ? address : host->GetHost());
+        QString name = ToQString(showIp && !address.empty() ? address : host->GetHost());
         m_pHostList->SetItemText(row, 0, name);
         m_pHostList->SetSortText(row, 0, name);
     }
@@ -494,14 +491,14 @@ void COrvaneDlg::RefreshHostValues() {
         if (!host) continue;
         if (host->m_bDataValid) {
             auto samples = host->GetSamples();
-            m_pHostList->SetItemText(row, 1,
-                                     Text(host->GetCurrentText(ResourceValue(m_nDisplayValue), 0)));
+            m_pHostList->SetItemText(
+                row, 1, ToQString(host->GetCurrentText(ResourceValue(m_nDisplayValue), 0)));
             m_pHostList->SetSortNumber(
                 row, 1,
                 int64_t(CHostValues::CurrentValue(*samples, ResourceValue(m_nDisplayValue), 0)));
             m_pHostList->SetItemImage(row, IMAGE_DATA);
         } else {
-            m_pHostList->SetItemText(row, 1, Text(host->GetStatusText()));
+            m_pHostList->SetItemText(row, 1, ToQString(host->GetStatusText()));
             m_pHostList->SetSortNumber(row, 1, 0);
             m_pHostList->SetItemImage(row, host->m_bRunning ? IMAGE_RUNNING : IMAGE_STOPPED);
         }
@@ -560,7 +557,7 @@ void COrvaneDlg::UpdateProcessHint() {
     QString hint = kSelectOneHost;
     if (host && host->m_bFailed) {
         // Why the host has no processes to show, as its activity log says it.
-        hint = Text(HostFailureReason(*host, "\n"));
+        hint = ToQString(HostFailureReason(*host, "\n"));
     } else if (host && (!host->m_bRunning || host->m_nMode == CM_RESOLVE)) {
         hint = kConnectHost;
     } else if (host) {
@@ -572,7 +569,7 @@ void COrvaneDlg::UpdateProcessHint() {
 void COrvaneDlg::UpdateTitle() {
     QString title = kProductName;
     const std::string& path = m_session.GetPath();
-    if (!path.empty()) title += " - " + QFileInfo(Text(path)).fileName();
+    if (!path.empty()) title += " - " + QFileInfo(ToQString(path)).fileName();
     if (m_session.IsModified()) title += " *";
     if (title != windowTitle()) setWindowTitle(title);
 }
@@ -777,6 +774,6 @@ void COrvaneDlg::ShowFailure(CHost& host) {
         balloon += "\n" + why;
     }
     if (AppSettings().m_bBalloonTips) {
-        m_tray.ShowBalloon(Text(balloon), Text(HostFailureTitle(result)), 3, 10);
+        m_tray.ShowBalloon(ToQString(balloon), ToQString(HostFailureTitle(result)), 3, 10);
     }
 }
