@@ -30,9 +30,10 @@ class QSplitter;
 // Where the main window keeps its placement and its history choices.
 inline constexpr const char* kMainWindowKey = "Software\\Quenbury\\Orvane\\Init";
 
-// The main window: the session's hosts with one chosen value each, the selected host's
-// values, system texts and processes, the tray icon, and the File commands. It receives every
-// collector notice through its sink and refreshes itself once a second. Runs on the
+// The main window: the session's hosts with one chosen value each; the selected host's values
+// and system texts (CHostPanels), processes (CProcessListPanel) and history (CHistoryPanel),
+// which it hands the host on every refresh; the tray icon, and the File commands. It receives
+// every collector notice through its sink and refreshes itself once a second. Runs on the
 // user-interface thread only.
 class COrvaneDlg : public CMyDialog {
     Q_OBJECT

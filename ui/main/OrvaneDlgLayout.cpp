@@ -20,6 +20,8 @@ namespace {
 // The client area as designed, below the menu bar.
 constexpr int kClientWidth = 861;
 constexpr int kClientHeight = 560;
+// How much narrower the window was designed without the processes panel.
+constexpr int kProcessesPanelWidth = 869 - 671;
 
 const QString kNotYet = "Not available yet";
 
@@ -155,7 +157,8 @@ void COrvaneDlg::InstallResizeRules() {
         {{m_pProcesses}, {70, 0, 30, 100}, {70, 0, 30, 100}},
     };
     // Without the processes panel the rules start from a narrower window.
-    const int referenceWidth = m_bProcessesPanel ? kClientWidth : kClientWidth - (869 - 671);
+    const int referenceWidth =
+        m_bProcessesPanel ? kClientWidth : kClientWidth - kProcessesPanelWidth;
     const int dx = m_pClient->width() - referenceWidth;
     const int dy = m_pClient->height() - kClientHeight;
     m_layout.RemoveAll();
