@@ -13,8 +13,9 @@
 // The facts of the twelve values in one table: where a value is kept in the samples, which
 // instances it has, its unit, its percent form, what rules may compare it in and where it goes
 // in a report row. Texts, metrics, rules, the history and the report read this table instead
-// of switching over the values, so adding a value or a source touches this table only.
-// Constant data; any thread.
+// of switching over the values: a new value is a row (beside the sample members and report
+// column it names), and a source that cannot supply a value marks it with
+// CHostSamples::SetAvailable. Constant data; any thread.
 
 // Which list names a value's instances; element 0 of each list is the aggregate "All".
 enum class ValueInstances : uint8_t { None, Cpu, Disk, Net };
