@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
-#include <thread>
 
 #include "app/LogViews.h"
 #include "config/ProductInfo.h"
@@ -451,15 +450,20 @@ void CLogViewerDlg::DeleteRange() {
     }
     SetControlsEnabled(false);
     m_bDeleting = true;
-    // On a thread, so a data source that does not answer cannot freeze the window.
+    // In the background, so a data source that does not answer cannot freeze the window; a
+    // window closed meanwhile goes once the delete is over.
     LogQueryResult result;
     QEventLoop wait;
-    std::thread deleting([&] {
-        result = DeleteLogRange(*m_kind.table, filter);
-        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    m_delete.Start<LogQueryResult>(
+        this,
+        [table = m_kind.table, filter](const CancelToken&) {
+            return DeleteLogRange(*table, filter);
+        },
+        [&](LogQueryResult deleted) {
+            result = std::move(deleted);
+            wait.quit();
+        });
     wait.exec();
-    deleting.join();
     m_bDeleting = false;
     if (m_bClosing) {
         deleteLater();

@@ -11,6 +11,7 @@
 #include "logging/LogQueries.h"
 #include "platform/odbc/OdbcDataSources.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/framework/BackgroundTask.h"
 #include "ui/framework/MessageSink.h"
 #include "ui/framework/MyDialog.h"
 #include "ui/logview/LogQueryThread.h"
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<ShownRows> m_pShownRows;
     QTimer* m_pShowTimer = nullptr;
     CLogQueryThread m_query{this};
+    CBackgroundTask m_delete;
     bool m_bCancelled = false;
     bool m_bClosing = false;
     bool m_bDeleting = false;
