@@ -135,6 +135,21 @@ TEST_P(LogWriterTest, TheCheckCreatesBothLogsInOneDataSource) {
     }
 }
 
+TEST_P(LogWriterTest, ACheckCancelledWhileConnectingCreatesNothingAndSaysNothing) {
+    std::vector<std::string> shown;
+    auto show = [&](const std::string& text) { shown.push_back(text); };
+    int asked = 0;
+    auto cancelled = [&asked] {
+        ++asked;
+        return true;
+    };
+    EXPECT_EQ(VerifyDataSource(Dsn(), AppLogTable(), show, cancelled), -4);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    OdbcRows rows;
+    EXPECT_FALSE(QueryAll(connection, "SELECT COUNT(*) FROM APPLOG", rows).Ok());
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, LogWriterTest, ::testing::ValuesIn(kLogDataSources), ParamName);
 
 TEST(LogDataSourceCheck, RefusesReadOnlyAndUnknownDataSources) {
