@@ -26,6 +26,7 @@
 #include "engine/HostValues.h"
 #include "engine/MachineConnector.h"
 #include "engine/ProcessColumns.h"
+#include "engine/ValueFacts.h"
 #include "platform/TerminalText.h"
 #include "rules/Host.h"
 #include "rules/Notification.h"
@@ -123,6 +124,31 @@ std::string Pair(const char* label, const std::string& value) {
     return text;
 }
 
+// The values of a kind, in the table's order; with instances, only those kept per instance.
+std::vector<ResourceValue> ValuesOf(ResourceKind kind, bool perInstance) {
+    std::vector<ResourceValue> values;
+    for (const ValueFact& fact : ValueFacts()) {
+        if (KindOf(fact.value) != kind) continue;
+        if (perInstance && fact.instances == ValueInstances::None) continue;
+        values.push_back(fact.value);
+    }
+    return values;
+}
+
+// "Read 2.0 kB/s (1%)          Write 0 B/s (0%)            Free 12.3 GB (40%)": the kind's
+// values of the host (instance 0) or of one instance, the last one unpadded.
+template <typename Text>
+std::string ValuesLine(ResourceKind kind, int instance, const Text& text) {
+    const std::vector<ResourceValue> values = ValuesOf(kind, instance != 0);
+    std::string line;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const char* label = FactOf(values[i]).label;
+        const std::string value = text(values[i], instance);
+        line += i + 1 < values.size() ? Pair(label, value) : std::string(label) + " " + value;
+    }
+    return line;
+}
+
 void PrintHost(CHostValues& host, const HeadlessOptions& options, std::string& out) {
     auto samples = host.GetSamples();
     const CHostSamples& s = *samples;
@@ -139,33 +165,28 @@ void PrintHost(CHostValues& host, const HeadlessOptions& options, std::string& o
         return options.average ? CHostValues::AverageText(s, v, i)
                                : CHostValues::CurrentText(s, v, i);
     };
-    out += "  CPU     " + Pair("Load", text(CPULOAD, 0)) +
-           Pair("Processes", text(CPUPROCESSES, 0)) + "Threads " + text(CPUTHREADS, 0) + "\n";
-    out += "  Disk    " + Pair("Read", text(DISKREAD, 0)) + Pair("Write", text(DISKWRITE, 0)) +
-           "Free " + text(DISKFREE, 0) + "\n";
-    out += "  Memory  " + Pair("Used", text(MEMUSED, 0)) + Pair("Pages/s", text(MEMPAGES, 0)) +
-           "Pagefile " + text(MEMPAGEFILE, 0) + "\n";
-    out += "  Net     " + Pair("Receive", text(NETRECEIVE, 0)) + Pair("Send", text(NETSEND, 0)) +
-           "Link " + text(NETLINK, 0) + "\n";
-    if (options.instances) {
-        std::vector<std::string> names;
-        host.GetCpuDisplayNames(names);
+    for (int k = RK_CPU; k <= RK_NET; ++k) {
+        std::string kind = KindName(static_cast<ResourceKind>(k));
+        kind.resize(8, ' ');
+        out += "  " + kind + ValuesLine(static_cast<ResourceKind>(k), 0, text) + "\n";
+    }
+    if (!options.instances) return;
+    // The instances' names as the window's combos show them; memory has no instances.
+    using DisplayNames = void (CPDH::*)(std::vector<std::string>&) const;
+    constexpr DisplayNames kDisplayNames[] = {&CPDH::GetCpuDisplayNames,
+                                              &CPDH::GetDiskDisplayNames, nullptr,
+                                              &CPDH::GetNetDisplayNames};
+    std::vector<std::string> names;
+    for (int k = RK_CPU; k <= RK_NET; ++k) {
+        if (!kDisplayNames[k]) continue;
+        const auto kind = static_cast<ResourceKind>(k);
+        (host.*kDisplayNames[k])(names);
+        // A kind with one value per instance (the processors) keeps it on the name's line.
+        const bool oneValue = ValuesOf(kind, true).size() == 1;
         for (std::size_t i = 1; i < names.size(); ++i) {
-            out += "    " + Pair(TerminalText(names[i]).c_str(), "") + "Load " +
-                   text(CPULOAD, int(i)) + "\n";
-        }
-        host.GetDiskDisplayNames(names);
-        for (std::size_t i = 1; i < names.size(); ++i) {
-            int n = static_cast<int>(i);
-            out += "    " + TerminalText(names[i]) + "\n      " + Pair("Read", text(DISKREAD, n)) +
-                   Pair("Write", text(DISKWRITE, n)) + "Free " + text(DISKFREE, n) + "\n";
-        }
-        host.GetNetDisplayNames(names);
-        for (std::size_t i = 1; i < names.size(); ++i) {
-            int n = static_cast<int>(i);
-            out += "    " + TerminalText(names[i]) + "\n      " +
-                   Pair("Receive", text(NETRECEIVE, n)) + Pair("Send", text(NETSEND, n)) + "Link " +
-                   text(NETLINK, n) + "\n";
+            const std::string name = TerminalText(names[i]);
+            out += "    " + (oneValue ? Pair(name.c_str(), "") : name + "\n      ") +
+                   ValuesLine(kind, static_cast<int>(i), text) + "\n";
         }
     }
 }

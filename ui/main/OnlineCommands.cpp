@@ -34,7 +34,7 @@ std::optional<WebConfig> COnlineCommands::ReachableServer() {
         return std::nullopt;
     }
     if (!IsWebServerReachable(config)) {
-        Tell(StringTableText(57422), QMessageBox::Information);
+        Tell(StringTableText(kMsgNeedInternet), QMessageBox::Information);
         return std::nullopt;
     }
     return config;
@@ -70,7 +70,7 @@ void COnlineCommands::OnlineDocumentation() {
     }
     auto reachable = ReachableServer();
     if (!reachable) return;
-    if (Tell(StringTableText(57421), QMessageBox::Question,
+    if (Tell(StringTableText(kMsgOpenBrowser), QMessageBox::Question,
              QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Cancel) {
         return;
     }
@@ -107,7 +107,7 @@ CWeeklyUpdateCheck::Start COnlineCommands::StartWeeklyCheck(uint32_t now,
             QMetaObject::invokeMethod(
                 this,
                 [this, version, openUpdates] {
-                    QString text = StringTableText(57423);
+                    QString text = StringTableText(kMsgVersionAvailable);
                     text.replace("%s", version);
                     const auto answer =
                         Tell(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
