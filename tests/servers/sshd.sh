@@ -165,7 +165,17 @@ wait_pid_file() {
 # The account's password is known to anyone who reads this script: once the tests are done it
 # is locked, so the account cannot be used to log on to a machine whose own sshd is reachable.
 # A server stopped in the middle of a run (ORVANE_TEST_KEEP_ACCOUNT=1) leaves it as it is.
+# Another test run (another build folder, a benchmark) may still be using the account: the last
+# of their servers to stop locks it.
+other_server_running() {
+    for cmdline in /proc/[0-9]*/cmdline; do
+        tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -q "$SSHD -f .*/sshd_config " && return 0
+    done
+    return 1
+}
+
 lock_account() {
+    other_server_running && return 0
     if [ -z "${ORVANE_TEST_KEEP_ACCOUNT:-}" ] && id "$TEST_USER" >/dev/null 2>&1; then
         usermod -L "$TEST_USER" 2>/dev/null || passwd -l "$TEST_USER" >/dev/null 2>&1 || true
     fi
