@@ -13,10 +13,10 @@ inline void CheckTrayMenu(const QMenu* menu) {
         int command;
     };
     const Item expected[] = {
-        {"&About Orvane...", 57664},
+        {"A&bout Orvane...", 57664},
         {nullptr, 0},
-        {"Maximize", 32771},
-        {"Minimize", 32774},
+        {"&Maximize", 32771},
+        {"M&inimize", 32774},
         {"Close All &Notices", 32830},
         {nullptr, 0},
         {"&Application Log...", 32806},

@@ -6,7 +6,7 @@
 #include "ui/framework/CommandIds.h"
 #include "ui/main/HostContextMenu.h"
 
-// The host list's context menu for 0, 1 and 2 selected hosts.
+// The host list's context menu for 0, 1 and 2 selected hosts, connected or not.
 class HostMenuTest : public QObject {
     Q_OBJECT
 
@@ -19,14 +19,23 @@ class HostMenuTest : public QObject {
     }
 
 private slots:
-    void singleHostItemsNeedExactlyOneHost() {
+    void connectAndDisconnectFollowTheHostsStateAndSingleHostItemsNeedOneHost() {
         const int single[] = {32794, 32799, 32800, 32795, 32801, ID_TRACE_ROUTE, ID_ACTIVITY_LOG};
-        for (int selected : {0, 1, 2}) {
-            std::unique_ptr<QMenu> menu(BuildHostContextMenu(nullptr, selected, [](int) {}));
+        const struct {
+            HostSelection selection;
+            bool connect, disconnect;
+        } cases[] = {
+            {{0, 0}, false, false}, {{1, 0}, true, false}, {{1, 1}, false, true},
+            {{2, 0}, true, false},  {{2, 1}, true, true},  {{2, 2}, false, true},
+        };
+        for (const auto& c : cases) {
+            std::unique_ptr<QMenu> menu(BuildHostContextMenu(nullptr, c.selection, [](int) {}));
             auto items = Items(menu.get());
-            QCOMPARE(items[ID_CONNECT]->isEnabled(), selected > 0);
-            QCOMPARE(items[ID_DISCONNECT]->isEnabled(), selected > 0);
-            for (int id : single) QCOMPARE(items[id]->isEnabled(), selected == 1);
+            const QByteArray which = QByteArray::number(c.selection.hosts) + " hosts, " +
+                                     QByteArray::number(c.selection.connected) + " connected";
+            QVERIFY2(items[ID_CONNECT]->isEnabled() == c.connect, which);
+            QVERIFY2(items[ID_DISCONNECT]->isEnabled() == c.disconnect, which);
+            for (int id : single) QCOMPARE(items[id]->isEnabled(), c.selection.hosts == 1);
         }
     }
 
@@ -34,7 +43,7 @@ private slots:
         HostCommandPrograms programs;
         programs.SetTemplate(HostCommandKind::EventViewer, "xterm -e ssh #HOSTIP#");
         std::unique_ptr<QMenu> menu(BuildHostContextMenu(
-            nullptr, 1, [](int) {}, &programs));
+            nullptr, {1, 0}, [](int) {}, &programs));
         QVERIFY(menu->toolTipsVisible());
         auto items = Items(menu.get());
         const struct {
@@ -63,13 +72,14 @@ private slots:
 
     void theCustomCommandShowsWhenTurnedOnAndRunsItsNumber() {
         AppSettings().m_bCustomHostCmd = 0;
-        std::unique_ptr<QMenu> without(BuildHostContextMenu(nullptr, 1, [](int) {}));
+        std::unique_ptr<QMenu> without(BuildHostContextMenu(nullptr, {1, 0}, [](int) {}));
         QVERIFY(!Items(without.get()).count(57400));
 
         AppSettings().m_bCustomHostCmd = 1;
         AppSettings().SetCustomHostCmdName("Ping Host...");
         int ran = 0;
-        std::unique_ptr<QMenu> with(BuildHostContextMenu(nullptr, 1, [&](int id) { ran = id; }));
+        std::unique_ptr<QMenu> with(
+            BuildHostContextMenu(nullptr, {1, 0}, [&](int id) { ran = id; }));
         QAction* custom = Items(with.get())[57400];
         QVERIFY(custom);
         QCOMPARE(custom->text(), QString("Ping Host..."));

@@ -23,6 +23,9 @@ enum CommandId : int {
     ID_ONLINE_DOCUMENTATION = 32805,
     ID_APPLICATION_LOG = 32806,
     ID_REPORT_LOG = 32807,
+    ID_CONNECT_ALL = 32808,
+    ID_DISCONNECT_ALL = 32809,
+    ID_DATA_SOURCES = 32810,
 };
 
 // Controls of the main window.

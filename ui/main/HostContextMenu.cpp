@@ -14,7 +14,8 @@ QString ToolTip(const HostCommandInfo& command, const std::string& templ) {
 
 }  // namespace
 
-QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts, const std::function<void(int)>& run,
+QMenu* BuildHostContextMenu(QWidget* parent, HostSelection selection,
+                            const std::function<void(int)>& run,
                             const HostCommandPrograms* programs) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -26,10 +27,9 @@ QMenu* BuildHostContextMenu(QWidget* parent, int selectedHosts, const std::funct
         QObject::connect(action, &QAction::triggered, menu, [run, id] { run(id); });
         return action;
     };
-    const bool any = selectedHosts > 0;
-    const bool one = selectedHosts == 1;
-    add("Connect", ID_CONNECT, any);
-    add("Disconnect", ID_DISCONNECT, any);
+    const bool one = selection.hosts == 1;
+    add("Connect", ID_CONNECT, selection.connected < selection.hosts);
+    add("Disconnect", ID_DISCONNECT, selection.connected > 0);
     menu->addSeparator();
     for (const HostCommandInfo& command : HostCommandTable()) {
         if (command.kind == HostCommandKind::Custom) continue;

@@ -44,6 +44,14 @@ enum HostImage { IMAGE_DATA = 0, IMAGE_STOPPED = 1, IMAGE_RUNNING = 2 };
 const QString kSelectOneHost = "Select one host to see its processes.";
 const QString kRetrieving = "Retrieving information...";
 const QString kConnectHost = "Connect the host to see its processes.";
+const QString kConnectAll =
+    "No host is connected.\nNetwork > Connect All Hosts (Ctrl+K) connects them.";
+
+// Connecting, connected or retrying: what Disconnect stops. A look-up of the address alone
+// does not count.
+bool IsConnected(const CHost& host) {
+    return host.m_bRunning && host.m_nMode != CM_RESOLVE;
+}
 
 }  // namespace
 
@@ -149,11 +157,11 @@ void COrvaneDlg::ConnectSink() {
 }
 
 void COrvaneDlg::CreateTray() {
+    connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
+    connect(&m_tray, &CSystemTray::menuAboutToShow, this, &COrvaneDlg::UpdateTrayItems);
     if (!m_tray.Create(kProductName, TrayIcon())) return;
     m_tray.SetIconList(FlashFrames());
     m_tray.SetMenuDefaultItem(ID_MINIMIZE);
-    connect(&m_tray, &CSystemTray::commandTriggered, this, &COrvaneDlg::RunCommand);
-    connect(&m_tray, &CSystemTray::menuAboutToShow, this, &COrvaneDlg::UpdateTrayItems);
     UpdateTrayItems();
 }
 
@@ -248,6 +256,18 @@ void COrvaneDlg::RunCommand(int commandId) {
             break;
         case ID_SETTINGS:
             OnSettings();
+        case ID_CONNECT_ALL:
+        case ID_DISCONNECT_ALL:
+            for (int i = 0; i < m_session.GetHostCount(); ++i) {
+                CHost* host = m_session.GetHost(i);
+                if (commandId == ID_CONNECT_ALL && !IsConnected(*host)) host->ConnectHost();
+                if (commandId == ID_DISCONNECT_ALL && IsConnected(*host)) host->DisconnectHost();
+            }
+            PostRefresh();
+            break;
+        case ID_DATA_SOURCES:
+            OnDataSources();
+            break;
             break;
         case ID_FIND_COMPUTERS:
             ShowFindComputers();
@@ -317,13 +337,17 @@ void COrvaneDlg::Minimize() {
 void COrvaneDlg::Maximize() {
     CSystemTray::RestoreFromTray(this);
     m_tray.SetMenuDefaultItem(ID_MINIMIZE);
+    // From the tray the window comes back as it was; a window already shown is maximised.
+    const bool shown = isVisible() && !isMinimized();
     ApplySelection();
+    if (shown) showMaximized();
     UpdateTrayItems();
 }
 
 void COrvaneDlg::UpdateTrayItems() {
     bool shown = isVisible() && !isMinimized();
-    if (QAction* maximize = m_tray.Action(ID_MAXIMIZE)) maximize->setEnabled(!isVisible());
+    if (QAction* maximize = m_tray.Action(ID_MAXIMIZE))
+        maximize->setEnabled(!shown || !isMaximized());
     if (QAction* minimize = m_tray.Action(ID_MINIMIZE)) minimize->setEnabled(shown);
     if (QAction* close = m_tray.Action(ID_CLOSE_NOTICES))
         close->setEnabled(!CResourceTriggeredDlg::OpenNotices().isEmpty());
@@ -402,9 +426,15 @@ void COrvaneDlg::dropEvent(QDropEvent* event) {
 }
 
 void COrvaneDlg::ShowHostMenu(const QPoint& globalPos) {
-    int selected = static_cast<int>(m_pHostList->SelectedRows().size());
+    HostSelection selection;
+    for (int row : m_pHostList->SelectedRows()) {
+        const CHost* host = m_session.GetHost(m_pHostList->GetRowKey(row));
+        if (!host) continue;
+        ++selection.hosts;
+        if (IsConnected(*host)) ++selection.connected;
+    }
     QMenu* menu = BuildHostContextMenu(
-        this, selected, [this](int id) { RunCommand(id); }, &m_commandPrograms);
+        this, selection, [this](int id) { RunCommand(id); }, &m_commandPrograms);
     menu->popup(globalPos);
 }
 
@@ -558,12 +588,17 @@ void COrvaneDlg::UpdateProcessHint() {
     if (host && host->m_bFailed) {
         // Why the host has no processes to show, as its activity log says it.
         hint = ToQString(HostFailureReason(*host, "\n"));
-    } else if (host && (!host->m_bRunning || host->m_nMode == CM_RESOLVE)) {
+    } else if (host && !IsConnected(*host)) {
         hint = kConnectHost;
     } else if (host) {
         hint = kRetrieving;
     }
     m_pProcesses->SetHint(hint);
+    } else if (m_session.GetHostCount() > 0 && m_pHostList->SelectedRows().empty()) {
+        bool any = false;
+        for (int i = 0; i < m_session.GetHostCount(); ++i)
+            any = any || IsConnected(*m_session.GetHost(i));
+        if (!any) hint = kConnectAll;
 }
 
 void COrvaneDlg::UpdateTitle() {

@@ -143,6 +143,7 @@ private:
     void ApplySettings(bool disableProcessesBefore, bool reconnectFailBefore);
     void Minimize();
     void Maximize();
+    void OnDataSources();
     void Exit();
     void ShowFailure(CHost& host);
     // Loads a session file (null: asks for one) and says why when it cannot.

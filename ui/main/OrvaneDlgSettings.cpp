@@ -1,9 +1,11 @@
-// The main window's Settings command: the dialog, then the changes a new value alone does not
-// make.
+// The main window's Settings command (the dialog, then the changes a new value alone does not
+// make) and its Data Sources command.
 #include "config/Settings.h"
 #include "session/Session.h"
 #include "ui/controls/MyListCtrl.h"
+#include "ui/dialogs/DataSourcesDlg.h"
 #include "ui/framework/SeeThrough.h"
+#include "ui/framework/TextConversion.h"
 #include "ui/main/OrvaneDlg.h"
 #include "ui/main/ProcessListPanel.h"
 #include "ui/settings/SettingsDlg.h"
@@ -16,6 +18,20 @@ void COrvaneDlg::OnSettings() {
     AddSettingsPages(dialog, m_commandPrograms, m_session.GetSecretStore());
     if (dialog.exec() != QDialog::Accepted) return;
     ApplySettings(disableProcesses, reconnectFail);
+}
+
+void COrvaneDlg::OnDataSources() {
+    // A data source stays while a log writes to it, as the stored settings say.
+    const auto usedByLog = [](const std::string& name) {
+        const CSettings& s = AppSettings();
+        auto same = [&name](const std::string& other) {
+            return QString::compare(ToQString(name), ToQString(other), Qt::CaseInsensitive) == 0;
+        };
+        return (s.m_nLoggingType != 0 && same(s.m_strLoggingDsn.Get())) ||
+               (s.m_nReportType != 0 && same(s.m_strReportDsn.Get()));
+    };
+    CDataSourcesDlg dialog(usedByLog, m_session.GetSecretStore(), this);
+    dialog.exec();
 }
 
 void COrvaneDlg::ApplySettings(bool disableProcessesBefore, bool reconnectFailBefore) {

@@ -21,10 +21,10 @@ struct MenuItem {
 };
 
 constexpr MenuItem kMenu130[] = {
-    {ID_APP_ABOUT, "&About Orvane..."},
+    {ID_APP_ABOUT, "A&bout Orvane..."},
     {0, nullptr},
-    {ID_MAXIMIZE, "Maximize"},
-    {ID_MINIMIZE, "Minimize"},
+    {ID_MAXIMIZE, "&Maximize"},
+    {ID_MINIMIZE, "M&inimize"},
     {ID_CLOSE_NOTICES, "Close All &Notices"},
     {0, nullptr},
     {ID_APPLICATION_LOG, "&Application Log..."},
