@@ -1,6 +1,6 @@
-// The activity log window: the level filter, the user-interface thread's mark, newest first,
-// times, re-sorting after a level change, the snapshot, placement, and Save As with its file
-// format and questions.
+// The activity log window: the level filter, the user-interface thread's mark and its hidden
+// column, newest first, clock times, re-sorting after a level change, the snapshot, placement,
+// and Save As with its file format and questions.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -156,9 +156,12 @@ private slots:
         CMyListCtrl* list = List(dialog);
         QCOMPARE(Column(*list, Dlg::kThreadColumn),
                  QStringList({QString::number(worker), QString("%1 [M]").arg(self)}));
+        // Kept for Save As, not shown: a thread number means nothing to a user.
+        QVERIFY(list->isColumnHidden(Dlg::kThreadColumn));
+        QVERIFY(!list->isColumnHidden(Dlg::kTimeColumn));
     }
 
-    void newestFirstWithMillisecondTimesAndResortedAfterALevelChange() {
+    void newestFirstWithClockTimesAndResortedAfterALevelChange() {
         for (std::size_t i = 0; i < CActivityLog::CAPACITY + 5; ++i) m_log->LogInfo("entry %zu", i);
         AppSettings().m_nLoggingLevel = LOG_DEBUG;
         Dlg dialog(*m_log, "server1");
@@ -169,14 +172,14 @@ private slots:
         QCOMPARE(list->ItemText(0, Dlg::kMessageColumn), QStringLiteral("entry 1004"));
         QCOMPARE(list->ItemText(999, Dlg::kMessageColumn), QStringLiteral("entry 5"));
 
-        // Seconds since the log's creation with three decimals, as the entries hold them.
-        const std::vector<LogEntry> entries = m_log->CopyEntries();
-        const QRegularExpression format("^\\d+\\.\\d{3}$");
+        // The clock time of today's entries, written a moment ago.
+        const QRegularExpression format("^\\d\\d:\\d\\d:\\d\\d$");
         for (int row = 0; row < list->RowCount(); ++row) {
             const QString time = list->ItemText(row, Dlg::kTimeColumn);
             QVERIFY2(format.match(time).hasMatch(), qPrintable(time));
-            const LogEntry& entry = entries[entries.size() - 1 - std::size_t(row)];
-            QCOMPARE(time.toStdString(), FormatEntryTime(entry.nTick, m_log->GetCreationTick()));
+            const int ago =
+                (QTime::fromString(time, "HH:mm:ss").secsTo(QTime::currentTime()) + 86400) % 86400;
+            QVERIFY2(ago >= 0 && ago < 60, qPrintable(time));
         }
 
         // Oldest first by a click on "Time"; a new level keeps that order.
@@ -187,6 +190,22 @@ private slots:
         QVERIFY(list->SortAscending());
         QCOMPARE(list->ItemText(0, Dlg::kMessageColumn), QStringLiteral("entry 5"));
         QCOMPARE(list->ItemText(999, Dlg::kMessageColumn), QStringLiteral("entry 1004"));
+    }
+
+    void entryTimesAreClockTimesAcrossTickWrapsAndDays() {
+        const QDateTime now(QDate(2026, 3, 9), QTime(0, 0, 30));
+        const struct {
+            uint32_t tick, nowTick;
+            const char* shown;
+        } cases[] = {
+            {1000, 1000, "00:00:30"},
+            {1000, 6500, "00:00:24"},
+            {0xFFFFFC18u, 5000, "00:00:24"},    // the tick counter wrapped meanwhile
+            {0, 45000, "2026-03-08 23:59:45"},  // yesterday's entry names its day
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(Dlg::EntryClockTime(c.tick, c.nowTick, now), QString(c.shown));
+        }
     }
 
     void showsASnapshotUntilALevelIsChosen() {

@@ -52,6 +52,8 @@ CActivityLogDlg::CActivityLogDlg(const CActivityLog& log, const QString& hostNam
                       {"Time", 90, CMyListCtrl::COLUMN_NUMBER},
                       {"Message", 248, CMyListCtrl::COLUMN_TEXT}},
                      ScaleX(), kMessageColumn);
+    // The writer's thread number means nothing to a user; Save As keeps it for a report.
+    m_pList->setColumnHidden(kThreadColumn, true);
     RestorePlacement(true, true, kPlacementKey);
     m_pList->SetIcons(
         {LevelIcon(LOG_ERROR), LevelIcon(LOG_WARNING), LevelIcon(LOG_INFO), LevelIcon(LOG_DEBUG)});
@@ -75,6 +77,8 @@ void CActivityLogDlg::BuildList() {
     // The window runs on the user-interface thread, so its own thread is the one to mark.
     const uint32_t uiThread = CActivityLog::CurrentThreadId();
     const int64_t count = static_cast<int64_t>(entries.size());
+    const uint32_t nowTick = CActivityLog::CurrentTick();
+    const QDateTime now = QDateTime::currentDateTime();
 
     m_pList->setUpdatesEnabled(false);
     m_pList->DeleteAllRows();
@@ -86,9 +90,7 @@ void CActivityLogDlg::BuildList() {
         m_pList->SetItemText(row, kThreadColumn,
                              QString::fromStdString(FormatEntryThread(entry->nThreadId, uiThread)));
         m_pList->SetSortNumber(row, kThreadColumn, entry->nThreadId);
-        m_pList->SetItemText(
-            row, kTimeColumn,
-            QString::fromStdString(FormatEntryTime(entry->nTick, m_log.GetCreationTick())));
+        m_pList->SetItemText(row, kTimeColumn, EntryClockTime(entry->nTick, nowTick, now));
         m_pList->SetSortNumber(row, kTimeColumn, count - row);
         const QString text = QString::fromStdString(entry->strText);
         m_pList->SetItemText(row, kMessageColumn, text);
@@ -96,6 +98,12 @@ void CActivityLogDlg::BuildList() {
         m_pList->SetItemToolTip(row, kMessageColumn, text);
     }
     m_pList->setUpdatesEnabled(true);
+}
+
+QString CActivityLogDlg::EntryClockTime(uint32_t tick, uint32_t nowTick, const QDateTime& now) {
+    // Ticks wrap at 2^32 ms; the difference of two is right across a wrap.
+    const QDateTime written = now.addMSecs(-static_cast<qint64>(nowTick - tick));
+    return written.toString(written.date() == now.date() ? "HH:mm:ss" : "yyyy-MM-dd HH:mm:ss");
 }
 
 void CActivityLogDlg::OnLevelChosen() {

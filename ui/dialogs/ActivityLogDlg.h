@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <cstdint>
 
 #include "ui/framework/MyDialog.h"
 
@@ -9,10 +11,11 @@ class CMyListCtrl;
 class QComboBox;
 
 // The activity log window (184): a snapshot of one host's in-memory log, newest first, with
-// level, writing thread, time since the log's creation and text, filtered by a level of
-// detail; the shown rows can be saved to a text file. The list is built when the window opens
-// and again whenever a level is chosen; it does not follow new entries. Run it modally with
-// exec(). User-interface thread only; the log belongs to the host and must outlive the window.
+// level, clock time and text, filtered by a level of detail; the shown rows can be saved to a
+// text file, which also names the writing thread (a column the window hides). The list is built
+// when the window opens and again whenever a level is chosen; it does not follow new entries. Run
+// it modally with exec(). User-interface thread only; the log belongs to the host and must outlive
+// the window.
 class CActivityLogDlg : public CMyDialog {
     Q_OBJECT
 
@@ -34,6 +37,10 @@ public:
         "Software\\Quenbury\\Orvane\\Settings\\Activity Log";
 
     void done(int result) override;
+
+    // The clock time an entry written at tick was written, seen from nowTick at now: "14:03:27",
+    // with its date in front when it is not now's day.
+    static QString EntryClockTime(uint32_t tick, uint32_t nowTick, const QDateTime& now);
 
 private:
     void BuildList();
