@@ -149,9 +149,9 @@ std::string ValuesLine(ResourceKind kind, int instance, const Text& text) {
     return line;
 }
 
-void PrintHost(CHostValues& host, const HeadlessOptions& options, std::string& out) {
-    auto samples = host.GetSamples();
-    const CHostSamples& s = *samples;
+// The host's line and values from samples, its published ones of this pass.
+void PrintHost(CHostValues& host, const CHostSamples& s, const HeadlessOptions& options,
+               std::string& out) {
     std::string address = host.GetAddress();
     out += TerminalText(host.GetHost());
     if (!address.empty() && address != host.GetHost()) out += " (" + TerminalText(address) + ")";
@@ -173,9 +173,8 @@ void PrintHost(CHostValues& host, const HeadlessOptions& options, std::string& o
     if (!options.instances) return;
     // The instances' names as the window's combos show them; memory has no instances.
     using DisplayNames = void (CPDH::*)(std::vector<std::string>&) const;
-    constexpr DisplayNames kDisplayNames[] = {&CPDH::GetCpuDisplayNames,
-                                              &CPDH::GetDiskDisplayNames, nullptr,
-                                              &CPDH::GetNetDisplayNames};
+    constexpr DisplayNames kDisplayNames[] = {&CPDH::GetCpuDisplayNames, &CPDH::GetDiskDisplayNames,
+                                              nullptr, &CPDH::GetNetDisplayNames};
     std::vector<std::string> names;
     for (int k = RK_CPU; k <= RK_NET; ++k) {
         if (!kDisplayNames[k]) continue;
@@ -213,12 +212,15 @@ void PrintProcesses(CHostValues& host, const HeadlessOptions& options, std::stri
     }
 }
 
-// Lowest, mean and highest of every value of instance 0 over the last seconds.
-void PrintHistory(CHostValues& host, int seconds, std::string& out) {
-    out += TerminalText(host.GetHost()) + "  last " + std::to_string(seconds) + " s\n";
+// Lowest, mean and highest of every value of instance 0 the run printed over the last seconds,
+// or over the whole run when it was shorter.
+void PrintHistory(CHostValues& host, const PrintedValues& printed, int seconds, std::string& out) {
+    const int span = printed.SpanSeconds();
+    out += TerminalText(host.GetHost()) + "  last " + std::to_string(std::min(span, seconds)) +
+           " s" + (span < seconds ? " (the whole run)" : "") + "\n";
     for (int v = 0; v < RESOURCE_VALUE_COUNT; ++v) {
-        out += "  " + HistorySummaryLine(host.History(), static_cast<ResourceValue>(v), seconds) +
-               "\n";
+        const auto value = static_cast<ResourceValue>(v);
+        out += "  " + HistorySummaryLine(value, printed.Summary(value)) + "\n";
     }
 }
 
@@ -332,6 +334,7 @@ int RunHeadless(const std::vector<std::string>& args) {
     auto nextPrint = std::chrono::steady_clock::now() + 1s;
     auto nextMetrics = std::chrono::steady_clock::now();
     std::vector<bool> failed(hosts.size(), false);
+    std::vector<PrintedValues> printed(hosts.size(), PrintedValues(options.historySeconds));
     while (!g_interrupted) {
         for (auto& [code, pdh] : sink.Take()) {
             auto it = std::find(hosts.begin(), hosts.end(), pdh);
@@ -363,8 +366,15 @@ int RunHeadless(const std::vector<std::string>& args) {
             RunReportStep(runtime.Logs().m_reportLog,
                           std::vector<CPDH*>(hosts.begin(), hosts.end()));
             std::string out = options.once ? std::string() : "-- " + Now() + "\n";
+            const auto printedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
             for (std::size_t i = 0; i < hosts.size(); ++i) {
-                PrintHost(*hosts[i], options, out);
+                // The summary at the end reads the very samples printed now.
+                const auto samples = hosts[i]->GetSamples();
+                PrintHost(*hosts[i], *samples, options, out);
+                if (options.historySeconds > 0 && hosts[i]->m_bDataValid) {
+                    printed[i].Add(*samples, printedAt.count(), options.average);
+                }
                 if (i == 0 && options.processes > 0 && hosts[i]->m_bDataValid) {
                     PrintProcesses(*hosts[i], options, out);
                 }
@@ -384,7 +394,9 @@ int RunHeadless(const std::vector<std::string>& args) {
 
     if (options.historySeconds > 0) {
         std::string out = "-- history\n";
-        for (CHost* host : hosts) PrintHistory(*host, options.historySeconds, out);
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            PrintHistory(*hosts[i], printed[i], options.historySeconds, out);
+        }
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);
     }

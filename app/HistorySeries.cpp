@@ -168,18 +168,60 @@ std::vector<time_t> HistoryFirings(const CHost& host, ResourceValue value, int i
 }
 
 std::string HistorySummaryLine(const ValueHistory& history, ResourceValue value, int seconds) {
+    return HistorySummaryLine(value, history.Summary(value, 0, seconds));
+}
+
+std::string HistorySummaryLine(ResourceValue value, const std::optional<HistorySummary>& summary) {
     const ReportColumn& column = HistoryColumn(value);
     std::string line = column.title;
     if (line.size() < 20) line.resize(20, ' ');
-    const auto summary = history.Summary(value, 0, seconds);
     if (!summary) return line + "no data";
     auto text = [&](double v) {
         return column.format(static_cast<uint64_t>(std::llround(std::max(0.0, v))));
     };
     auto cell = [](std::string text) {
-        if (text.size() < 14) text.resize(14, ' ');
+        // A text as wide as the cell still keeps a space before the next.
+        text.resize(std::max<std::size_t>(text.size() + 1, 14), ' ');
         return text;
     };
     return line + cell("min " + text(summary->low)) + cell("avg " + text(summary->mean)) + "max " +
            text(summary->high);
+}
+
+void PrintedValues::Add(const CHostSamples& samples, int64_t steadyMs, bool averages) {
+    Pass pass;
+    pass.time = steadyMs;
+    for (const ValueFact& fact : ValueFacts()) {
+        const auto v = static_cast<std::size_t>(fact.value);
+        pass.available[v] = IsValueAvailable(samples, fact.value, 0);
+        pass.values[v] = !pass.available[v] ? 0
+                         : averages         ? AverageUnitValue(samples, fact.value, 0)
+                                            : UnitValue(samples, fact.value, 0);
+    }
+    m_passes.push_back(pass);
+    // Passes come a second apart, each a little late: half a second tells them apart.
+    const int64_t window = int64_t(m_seconds) * 1000 - 500;
+    while (steadyMs - m_passes.front().time > window) m_passes.pop_front();
+}
+
+std::optional<HistorySummary> PrintedValues::Summary(ResourceValue value) const {
+    const auto v = static_cast<std::size_t>(value);
+    HistorySummary summary{std::numeric_limits<double>::max(), 0, 0, 0};
+    double sum = 0;
+    for (const Pass& pass : m_passes) {
+        if (!pass.available[v]) continue;
+        const auto x = static_cast<double>(pass.values[v]);
+        summary.low = std::min(summary.low, x);
+        summary.high = std::max(summary.high, x);
+        sum += x;
+        ++summary.points;
+    }
+    if (summary.points == 0) return std::nullopt;
+    summary.mean = sum / static_cast<double>(summary.points);
+    return summary;
+}
+
+int PrintedValues::SpanSeconds() const {
+    if (m_passes.empty()) return 0;
+    return static_cast<int>((m_passes.back().time - m_passes.front().time + 500) / 1000 + 1);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <ctime>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,3 +60,32 @@ std::vector<time_t> HistoryFirings(const CHost& host, ResourceValue value, int i
 
 // "CPU - Load  min 3 %  avg 12 %  max 87 %" over the last seconds, or "... no data".
 std::string HistorySummaryLine(const ValueHistory& history, ResourceValue value, int seconds);
+// The same line for a summary taken elsewhere (none: "no data").
+std::string HistorySummaryLine(ResourceValue value, const std::optional<HistorySummary>& summary);
+
+// The values of instance 0 a run printed, kept exactly for the summary at its end: the
+// history keeps 16-bit codes that round values above 2048, so its summary could disagree
+// with the digits the run showed. Keeps the passes of the last `seconds` (a day at most,
+// about 10 MB); one thread.
+class PrintedValues {
+public:
+    explicit PrintedValues(int seconds) : m_seconds(seconds) {}
+
+    // One printed pass at steadyMs (a monotonic clock): its current values, or its averages
+    // when those were printed; values not available are left out.
+    void Add(const CHostSamples& samples, int64_t steadyMs, bool averages = false);
+    // Lowest, mean and highest of value over the passes kept; empty when it had none.
+    std::optional<HistorySummary> Summary(ResourceValue value) const;
+    // The seconds the passes kept cover, one per pass: the window asked for, or less when the
+    // run was shorter; 0 before the first pass.
+    int SpanSeconds() const;
+
+private:
+    struct Pass {
+        int64_t time = 0;  // ms
+        std::array<uint64_t, RESOURCE_VALUE_COUNT> values{};
+        std::array<bool, RESOURCE_VALUE_COUNT> available{};
+    };
+    int m_seconds;
+    std::deque<Pass> m_passes;  // oldest first
+};

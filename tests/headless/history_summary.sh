@@ -1,5 +1,6 @@
 #!/bin/sh
-# --history: after the run, the lowest, mean and highest of every value over the window.
+# --history: after the run, the lowest, mean and highest of every value over the window, from
+# the values the run printed, and the span it covered.
 #
 #   history_summary.sh PROGRAM
 set -u
@@ -26,7 +27,11 @@ wait $pid || fail "the run ended with $?"
 
 summary=$(sed -n '/^-- history$/,$p' "$out")
 [ -n "$summary" ] || fail "no history printed: $(cat "$out")"
-printf '%s\n' "$summary" | grep -q '  last 120 s$' || fail "no host line: $summary"
+# A run shorter than the window says so, and names the seconds it printed.
+passes=$(sed -n '/^-- history$/q;p' "$out" | grep -c '^  Memory  Used')
+span=$(printf '%s\n' "$summary" | sed -n 's/.*  last \([0-9]*\) s (the whole run)$/\1/p')
+[ -n "$span" ] && [ "$span" -ge 1 ] && [ "$span" -le "$passes" ] ||
+    fail "the host line does not name the at most $passes s printed: $summary"
 for value in 'CPU - Load' 'CPU - Processes' 'CPU - Threads' 'Disk - Read' 'Disk - Write' \
     'Disk - Free' 'Memory - Used' 'Memory - Pages/s' 'Memory - Pagefile' 'Net - Receive' \
     'Net - Send' 'Net - Link'; do
@@ -36,6 +41,16 @@ printf '%s\n' "$summary" | grep -Eq '  CPU - Load +min [0-9]+ % +avg [0-9]+ % +m
     fail "CPU load not as min/avg/max percentages: $summary"
 printf '%s\n' "$summary" | grep -Eq '  Memory - Used +min [0-9.]+ [kMGT]?B +avg' ||
     fail "memory not in bytes: $summary"
+
+# The lowest and highest memory used are values the run printed, to the digit.
+printed=$(sed -n '/^-- history$/q;p' "$out" |
+    sed -n 's/^  Memory  Used \([0-9.]* [kMGT]\{0,1\}B\).*/\1/p')
+for bound in min max; do
+    value=$(printf '%s\n' "$summary" |
+        sed -n "s/^  Memory - Used .*$bound \([0-9.]* [kMGT]\{0,1\}B\).*/\1/p")
+    [ -n "$value" ] && printf '%s\n' "$printed" | grep -qxF "$value" ||
+        fail "memory $bound '$value' is none of the printed values: $printed"
+done
 
 [ $status -eq 0 ] && echo "history summary: all passed"
 exit $status

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/HistorySeries.h"
+#include "engine/ValueFormat.h"
 #include "rules/Host.h"
 #include "rules/RuleList.h"
 #include "rules/RuleText.h"
@@ -62,4 +65,44 @@ TEST(HistorySeries, SummaryLinesNameTheValueAndUseItsUnits) {
               "Memory - Used       min 10.00 MB  avg 20.00 MB  max 30.00 MB");
     EXPECT_EQ(HistorySummaryLine(history, NETLINK, 2),
               "Net - Link          min 20 Mbps   avg 25 Mbps   max 30 Mbps");
+}
+
+TEST(HistorySeries, PrintedValuesSummariseExactlyWhatWasPrintedOverTheWindow) {
+    PrintedValues printed(3);
+    EXPECT_EQ(printed.SpanSeconds(), 0);
+    EXPECT_FALSE(printed.Summary(CPULOAD));
+    CHostSamples s;
+    s.m_arrCpuNames = s.m_arrDiskNames = s.m_arrNetNames = {"_Total"};
+    // Above 2048 the history's codes would round these; the summary must not.
+    const uint64_t used[] = {770'011'955, 770'127'360, 770'230'001, 770'000'123};
+    const uint64_t load[] = {10, 30, 20, 50};
+    for (int pass = 0; pass < 4; ++pass) {
+        s.m_nMemUsed = used[pass];
+        s.m_arrCpuLoad = {load[pass]};
+        printed.Add(s, 1000 * pass + (pass % 2) * 40);  // a print comes a little late
+        EXPECT_EQ(printed.SpanSeconds(), std::min(pass + 1, 3));
+    }
+    // The first pass left the window of three seconds.
+    const auto memory = printed.Summary(MEMUSED);
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->points, 3u);
+    auto cell = [](std::string text) {
+        text.resize(std::max<std::size_t>(text.size() + 1, 14), ' ');
+        return text;
+    };
+    const auto mean =
+        static_cast<uint64_t>(std::llround(static_cast<double>(used[1] + used[2] + used[3]) / 3));
+    EXPECT_EQ(HistorySummaryLine(MEMUSED, memory),
+              "Memory - Used       " + cell("min " + CValueFormat::FormatBytes(used[3])) +
+                  cell("avg " + CValueFormat::FormatBytes(mean)) + "max " +
+                  CValueFormat::FormatBytes(used[2]));
+    EXPECT_EQ(HistorySummaryLine(CPULOAD, printed.Summary(CPULOAD)),
+              "CPU - Load          min 20 %      avg 33 %      max 50 %");
+
+    // A value the source cannot supply has no summary.
+    s.SetAvailable(NETLINK, false);
+    PrintedValues without(60);
+    without.Add(s, 0);
+    EXPECT_FALSE(without.Summary(NETLINK));
+    EXPECT_EQ(HistorySummaryLine(NETLINK, without.Summary(NETLINK)), "Net - Link          no data");
 }
