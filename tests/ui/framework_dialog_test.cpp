@@ -96,15 +96,16 @@ private slots:
 
     void placementIsSavedAndRestored_data() {
         QTest::addColumn<QPoint>("saved");
-        QTest::addColumn<bool>("positionRestored");
-        QTest::newRow("on screen") << QPoint(120, 80) << true;
-        QTest::newRow("left of the first screen") << QPoint(-300, 40) << true;
-        QTest::newRow("left edge at 0") << QPoint(0, 80) << false;
-        QTest::newRow("top edge at 0") << QPoint(120, 0) << false;
+        QTest::addColumn<QPoint>("restored");
+        QTest::newRow("on screen") << QPoint(120, 80) << QPoint(120, 80);
+        // Restored, then moved fully onto the screen (framework_placement_test has the cases).
+        QTest::newRow("left of the first screen") << QPoint(-300, 40) << QPoint(0, 40);
+        QTest::newRow("left edge at 0") << QPoint(0, 80) << QPoint(33, 44);
+        QTest::newRow("top edge at 0") << QPoint(120, 0) << QPoint(33, 44);
     }
     void placementIsSavedAndRestored() {
         QFETCH(QPoint, saved);
-        QFETCH(bool, positionRestored);
+        QFETCH(QPoint, restored);
         {
             CMyDialog dialog;
             dialog.resize(400, 300);
@@ -125,7 +126,7 @@ private slots:
         dialog.InitDialog();
         dialog.Resize().Enable(true);
         dialog.RestorePlacement(true, true, kKey);
-        QCOMPARE(dialog.pos(), positionRestored ? saved : QPoint(33, 44));
+        QCOMPARE(dialog.pos(), restored);
         QCOMPARE(dialog.size(), QSize(520, 410));
     }
 

@@ -9,6 +9,7 @@
 
 #include "config/Registry.h"
 #include "config/Settings.h"
+#include "ui/framework/ScreenFit.h"
 #include "ui/framework/SeeThrough.h"
 #include "ui/framework/StringTable.h"
 
@@ -97,6 +98,21 @@ QWidget* CMyDialog::Control(int id) const {
 }
 
 void CMyDialog::InitDialog() {
+    // Before the resize engine records the size and the controls' places. A window with a
+    // layout follows the font through it.
+    m_scale = DesignScaleOf(font());
+    if (!m_scale.IsIdentity() && !layout()) {
+        const QSize size = m_scale.Size(this->size());
+        if (minimumSize() == maximumSize()) {
+            setFixedSize(size);
+        } else {
+            resize(size);
+        }
+        ScaleChildGeometry(this, m_scale);
+    }
+    // A design size given before still counts.
+    m_fScaleX *= static_cast<float>(m_scale.x);
+    m_fScaleY *= static_cast<float>(m_scale.y);
     m_resize.Attach(this, true, 100);
     m_resize.SetMinTrackSize(0, 0);
     m_resize.ShowGripper(true);
@@ -115,6 +131,11 @@ void CMyDialog::RegisterToolTips() {
         child->setToolTip(text);
         child->installEventFilter(m_toolTips);
     }
+}
+
+void CMyDialog::SetMinimumDesignSize(int width, int height) {
+    const QSize minimum = m_scale.Size(QSize(width, height)).boundedTo(size());
+    m_resize.SetMinTrackSize(minimum.width(), minimum.height());
 }
 
 void CMyDialog::SetDesignSize(int width, int height) {
@@ -152,6 +173,7 @@ void CMyDialog::RestorePlacement(bool position, bool size, const std::string& ke
             setFixedSize(w, h);
         }
     }
+    if ((position || size) && isWindow()) FitWindowOntoScreen(this);
 }
 
 void CMyDialog::keyPressEvent(QKeyEvent* event) {
