@@ -115,7 +115,8 @@ static bool WriteAll(int fd, const std::string& contents) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, unsigned mode) {
+bool WriteFileAtomically(const std::string& path, const std::string& contents, unsigned mode,
+                         FileModeRule rule) {
     std::string dir = ParentDirectory(path);
     if (!MakeDirectories(dir)) {
         return false;
@@ -127,7 +128,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, u
         return false;
     }
     struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode);
+    const bool keep = rule == FileModeRule::KeepExisting && ::stat(path.c_str(), &st) == 0;
+    ::fchmod(fd, keep ? (st.st_mode & 07777) : mode);
     bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {

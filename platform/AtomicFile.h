@@ -16,12 +16,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
 std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes,
                                            std::string& error);
 
+// Which permission bits the file written gets.
+enum class FileModeRule {
+    KeepExisting,  // an existing file's bits; mode only for a new file
+    Always,        // mode, also over an existing file (files that hold secrets)
+};
+
 // Replaces path with contents so that readers see either the old or the new file, never a
 // half-written one: a temporary file in the same folder is written, flushed to disk and renamed
-// over the target. Missing parent folders are created. mode applies to a newly created file.
-// Returns false (and leaves the old file) when any step fails.
-bool WriteFileAtomically(const std::string& path, const std::string& contents,
-                         unsigned mode = 0644);
+// over the target. Missing parent folders are created. Returns false (and leaves the old file)
+// when any step fails.
+bool WriteFileAtomically(const std::string& path, const std::string& contents, unsigned mode = 0644,
+                         FileModeRule rule = FileModeRule::KeepExisting);
 
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& path, unsigned mode = 0755);

@@ -288,7 +288,9 @@ int CSession::Save() {
             });
         path = m_strPath;
     }
-    if (!WriteFileAtomically(path, WithFileLineEnds(document), kFileMode)) return -2;
+    // Owner-only even over a file another program left readable: it holds the passwords.
+    if (!WriteFileAtomically(path, WithFileLineEnds(document), kFileMode, FileModeRule::Always))
+        return -2;
     // Only a session that reached its file counts as saved.
     std::lock_guard lock(m_mutex);
     TakeSnapshot();

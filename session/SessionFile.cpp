@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "config/ProductInfo.h"
+#include "platform/XdgDirs.h"
 #include "session/XmlDocument.h"
 
 namespace {
@@ -148,4 +150,8 @@ SessionReadResult ReadSessionDocument(const std::string& text, ISessionReader& r
         doc.LeaveToParent();
     }
     return SessionReadResult::Read;
+}
+
+std::string DefaultSessionFolder() {
+    return XdgDirs::FromEnvironment().configHome + "/" + kProductName + "/sessions";
 }

@@ -23,6 +23,10 @@ std::string ComposeSessionDocument(const std::vector<CRule>& rules,
                                    const std::vector<const CHost*>& hosts,
                                    const PasswordText& passwordText = nullptr);
 
+// Where session files go unless the user picks another folder: $XDG_CONFIG_HOME/Orvane/sessions,
+// the folder the user's headless service unit reads them from.
+std::string DefaultSessionFolder();
+
 // Receives what a session file holds, in file order.
 class ISessionReader {
 public:

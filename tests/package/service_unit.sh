@@ -1,6 +1,6 @@
 #!/bin/sh
 # The headless service unit as systemd would run it, where there may be no systemd: its
-# ExecStart line, taken from the unit file as written (%h, %I and $ORVANE_OPTIONS filled in,
+# ExecStart line, taken from the unit file as written (%h, %E, %I and $ORVANE_OPTIONS filled in,
 # the installed program replaced by PROGRAM), watches the session named by the instance and
 # serves metrics; SIGTERM disconnects every host and ends it with status 0 and nothing on
 # standard output (--quiet).
@@ -35,7 +35,8 @@ for word in $exec_start; do
     /usr/bin/orvane) set -- "$@" "$program" ;;
     '$ORVANE_OPTIONS') set -- "$@" --metrics-listen 127.0.0.1:0 ;;
     *)
-        expanded=$(printf '%s' "$word" | sed "s|%h|$home|g; s|%I|this machine.orv|g")
+        expanded=$(printf '%s' "$word" |
+            sed "s|%h|$home|g; s|%E|$home/.config|g; s|%I|this machine.orv|g")
         set -- "$@" "$expanded"
         ;;
     esac

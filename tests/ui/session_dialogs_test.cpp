@@ -1,5 +1,5 @@
 // The session's file dialogs and save question: they start in the folder of the open session
-// (a new user's in the sessions folder of the data folder), suggest its file name, and the
+// (a new user's in the sessions folder of the settings folder), suggest its file name, and the
 // question names the file.
 #include <QAbstractButton>
 #include <QApplication>
@@ -83,7 +83,8 @@ private slots:
         CSession snapshot;
         CSession session(&snapshot);
         SessionDialogs dialogs(&owner, &session);
-        const QString sessions = QString::fromStdString(m_home.Dir() / "data/Orvane/sessions");
+        // The folder the user's service unit reads.
+        const QString sessions = QString::fromStdString(m_home.Dir() / "config/Orvane/sessions");
         QCOMPARE(dialogs.StartFolder(), sessions);
         QVERIFY(QFileInfo(sessions).isDir());
         QCOMPARE(dialogs.SaveQuestion(), QString("Do you want to save the current session?"));

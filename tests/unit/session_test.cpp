@@ -73,6 +73,12 @@ TEST_F(SessionTest, SavedAndLoadedBackUnchanged) {
     struct stat st {};
     ASSERT_EQ(::stat((m_dir / "hosts.orv").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds passwords
+    // Saved over a file that others may read, it is owner-only all the same.
+    ASSERT_EQ(::chmod((m_dir / "hosts.orv").c_str(), 0644), 0);
+    m_session.GetHost(1)->m_bCheckAverage = 1;
+    ASSERT_EQ(m_session.Save(), 0);
+    ASSERT_EQ(::stat((m_dir / "hosts.orv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     CSession otherSnapshot;
     CSession other(&otherSnapshot);

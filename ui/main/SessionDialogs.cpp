@@ -6,7 +6,7 @@
 #include <QMessageBox>
 
 #include "config/ProductInfo.h"
-#include "platform/XdgDirs.h"
+#include "session/SessionFile.h"
 #include "ui/framework/FileQuestions.h"
 
 void ShowErrorBox(QWidget* owner, const QString& text) {
@@ -23,8 +23,7 @@ QString SessionDialogs::StartFolder() const {
         const QString folder = QFileInfo(path).absolutePath();
         if (QFileInfo(folder).isDir()) return folder;
     }
-    const QString sessions = QString::fromStdString(XdgDirs::FromEnvironment().dataHome) + "/" +
-                             kProductName + "/sessions";
+    const QString sessions = QString::fromStdString(DefaultSessionFolder());
     // A fresh user has none yet; the dialogs open there rather than wherever the process runs.
     if (QDir().mkpath(sessions)) return sessions;
     return QDir::homePath();

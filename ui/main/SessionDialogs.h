@@ -18,8 +18,8 @@ public:
     Answer AskSaveChanges() override;
     void ShowError(const std::string& text) override;
 
-    // The folder of the current session file, else the sessions folder under the user's data
-    // folder (created when missing).
+    // The folder of the current session file, else DefaultSessionFolder() (created when
+    // missing).
     QString StartFolder() const;
     // The save question, naming the session file when there is one.
     QString SaveQuestion() const;
