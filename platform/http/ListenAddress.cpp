@@ -46,7 +46,7 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
         port = text;
     }
     if (!ParsePort(port, result.port)) {
-        error = "'" + text + "' has no port from 0 to 65535";
+        error = "'" + text + "' does not give a port number from 0 to 65535";
         return std::nullopt;
     }
     if (host.empty() && !result.ipv6) host = "127.0.0.1";

@@ -35,7 +35,7 @@ constexpr Entry kStrings[] = {
      "login and keys."},
     {1039,
      "Check this to limit the number of notifications that will be executed if a host is "
-     "continously triggering a rule."},
+     "continuously triggering a rule."},
     {1047, "The password used to log on to the host."},
     {1058, "The user name used to log on to the host."},
     {1068, "Play the audio notification when a rule is triggered."},
@@ -130,7 +130,7 @@ constexpr Entry kStrings[] = {
     {1223,
      "This value defines how often a report entry for the active hosts will be written to "
      "the database."},
-    {1230, "Display a balloon tip in the system tray if an error occur."},
+    {1230, "Display a balloon tip in the system tray if an error occurs."},
     {1365, "Connect to the host once before it is added, to check that it can be reached."},
     {1366, "Use this host's own triggers and notifications."},
     {1367, "The host whose triggers and notifications are copied."},
@@ -189,10 +189,10 @@ constexpr Entry kStrings[] = {
      "domains/workgroups/hosts. This will speed up the scan performed in the 'Find "
      "Computers' window available under the 'Network' main menu option."},
     {1434,
-     "If this option is checked minor errors that may occur during a host is queried will "
-     "be ignored. These errors might be temporary invalid data for a certain resource but "
+     "If this option is checked minor errors that may occur while a host is queried will "
+     "be ignored. These errors might be temporarily invalid data for a certain resource but "
      "are not considered serious. If it is unchecked the host will be disconnected once "
-     "any kind of error occur."},
+     "any kind of error occurs."},
     {1435,
      "This will add a menu option to the host list context menu (displayed when "
      "right-clicking in the host list). This menu option allows you to execute any custom "

@@ -30,9 +30,9 @@ CAdvancedPage::CAdvancedPage(QWidget* parent) : CSettingsPage(parent) {
     m_pInterval = DigitsEdit(kIntervalEdit, kFieldX, 72, 60, 24);
     Place(new QLabel("seconds", this), 0, kFieldX + 66, 72, 80, 24);
 
-    m_pScan =
-        Place(new CElidedCheckBox("Continously scan network in the background for new hosts", this),
-              kScanCheck, 12, 108, kWidth - 24, 24);
+    m_pScan = Place(
+        new CElidedCheckBox("Continuously scan network in the background for new hosts", this),
+        kScanCheck, 12, 108, kWidth - 24, 24);
     m_pMinorErrors = Place(
         new CElidedCheckBox("Ignore minor errors that may occur when a host is connected", this),
         kMinorErrorsCheck, 12, 134, kWidth - 24, 24);

@@ -23,13 +23,14 @@ void AddSettingsPages(CSettingsDlg& dialog, HostCommandPrograms& programs, ISecr
                    "Settings for automatic report generation to an ODBC data source");
     const int notification = dialog.AddPage(
         -1, new CNotificationPage, "Notification",
-        "General settings for how the notifications behave when a triggered event occur");
+        "General settings for how the notifications behave when a triggered event occurs");
     dialog.AddPage(notification, new CAudioPage, "Audio",
-                   "Settings for how the audio notifications behave when a triggered event occur");
-    dialog.AddPage(notification, new CVisualPage, "Visual",
-                   "Settings for how the visual notifications behave when a triggered event occur");
+                   "Settings for how the audio notifications behave when a triggered event occurs");
+    dialog.AddPage(
+        notification, new CVisualPage, "Visual",
+        "Settings for how the visual notifications behave when a triggered event occurs");
     dialog.AddPage(notification, new CEmailPage, "Email",
-                   "Settings for how the email notifications behave when a triggered event occur");
+                   "Settings for how the email notifications behave when a triggered event occurs");
     const int advanced = dialog.AddPage(
         -1, new CAdvancedPage, "Advanced",
         "Advanced settings for the application and how the environment should behave");
