@@ -128,7 +128,7 @@ std::string FeedbackBody(const FeedbackForm& form, const SystemIdentity& system)
 
 FeedbackResult SendFeedback(const WebConfig& config, const std::string& body,
                             const std::atomic<bool>* cancel) {
-    if (!config.HasServer()) return {FeedbackOutcome::TransferError, kNoWebServerText};
+    if (!config.HasServer()) return {FeedbackOutcome::TransferError, kNoFeedbackServerText};
     const HttpResult http = HttpPost(WebRequest(config, kFeedbackPath, body, cancel));
     if (http.Succeeded()) return {FeedbackOutcome::Sent, {}};
     if (http.curlCode != 0) return {FeedbackOutcome::TransferError, HttpFailureText(http)};

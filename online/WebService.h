@@ -54,3 +54,7 @@ inline constexpr const char* kNotConnectedText =
 inline constexpr const char* kNoWebServerText =
     "This build of Orvane has no update server. An administrator can name one as the text "
     "value WebBase in the settings section Online.";
+// What Feedback says without a server: feedback has nowhere to go, not updates.
+inline constexpr const char* kNoFeedbackServerText =
+    "This build of Orvane has no web server to send feedback to. An administrator can name one "
+    "as the text value WebBase in the settings section Online.";

@@ -80,7 +80,7 @@ TEST_F(Feedback, FailuresSayWhy) {
         {server.Base("status500"), FeedbackOutcome::NoSuccess, "status 500"},
         {server.Base("silent"), FeedbackOutcome::TransferError, "timed out"},
         {"http://127.0.0.1:1", FeedbackOutcome::TransferError, "connect"},
-        {"", FeedbackOutcome::TransferError, "has no update server"},
+        {"", FeedbackOutcome::TransferError, "has no web server to send feedback to"},
     };
     for (const Case& c : cases) {
         const FeedbackResult result = SendFeedback(Config(c.base), "comment=x");

@@ -102,7 +102,30 @@ private slots:
         QCOMPARE(f.dialog.Banner()->Title(), QString("Notification - Visual"));
         QCOMPARE(f.dialog.Banner()->Description(),
                  QString("Settings for how the visual notifications behave when a triggered "
-                         "event occur"));
+                         "event occurs"));
+    }
+
+    // The weekly check shows as on only where it can run; without a server the box is off,
+    // cannot be ticked, and OK keeps the stored choice for a later build or WebBase.
+    void weeklyUpdateCheckIsOffWithoutAWebServer() {
+        struct Case {
+            const char* webBase;
+            bool shownOn;
+            bool enabled;
+        };
+        for (const Case& c :
+             {Case{"", false, false}, Case{"https://updates.example.org", true, true}}) {
+            AppSettings().m_strWebBase = c.webBase;
+            AppSettings().m_bCheckUpdates = 1;
+            Fixture f;
+            QCheckBox* box = f.Get<CCheckBoxPage>("General")->CheckBox(1205);
+            QCOMPARE(box->isChecked(), c.shownOn);
+            QCOMPARE(box->isEnabled(), c.enabled);
+            QCOMPARE(box->toolTip().contains("has no update server"), !c.enabled);
+            f.dialog.accept();
+            QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(AppSettings().m_bCheckUpdates.load(), 1);
+        }
     }
 
     void okStoresWhatThePagesHoldAndTheStoreKeepsIt() {

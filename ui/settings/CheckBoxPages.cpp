@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "online/WebService.h"
 #include "ui/controls/ElidedText.h"
 
 namespace {
 
 constexpr int kMargin = 12;
 constexpr int kRowHeight = 26;
+constexpr int kCheckUpdatesBox = 1205;
 
 using S = CSettings;
 
@@ -18,8 +20,8 @@ using S = CSettings;
 constexpr SettingCheckBox kGeneralBoxes[] = {
     {1209, "Associate files of type ORV to application", &S::m_bAssociate},
     {1187, "Launch iconized in system tray when I log in", &S::m_bAutostart},
-    {1205, "Automatically check for updates once every week", &S::m_bCheckUpdates},
-    {1230, "Display balloon tip in system tray if error occur", &S::m_bBalloonTips},
+    {kCheckUpdatesBox, "Automatically check for updates once every week", &S::m_bCheckUpdates},
+    {1230, "Display balloon tip in system tray if an error occurs", &S::m_bBalloonTips},
     {1208, "Display gridlines in list controls", &S::m_bGridLines},
     {1203, "Enable window alpha blending effects", &S::m_bWindowAlpha},
     {1206, "Quit application when [X] button is clicked", &S::m_bXbtnQuit},
@@ -64,6 +66,8 @@ bool CCheckBoxPage::OnAccept() {
 
 void CCheckBoxPage::StoreCheckBoxes() {
     for (const auto& [check, setting] : m_boxes) {
+        // A box this build cannot act on shows off and keeps the stored choice.
+        if (!check->isEnabled()) continue;
         (AppSettings().*setting) = check->isChecked() ? 1 : 0;
     }
 }
@@ -75,6 +79,14 @@ CGeneralPage::CGeneralPage(QWidget* parent) : CCheckBoxPage(parent) {
     Place(new QLabel("milliseconds", this), 0, kMargin + 172, y, 120, 24);
     m_pTooltipDelay->setText(QString::number(AppSettings().m_nTooltipDelay.load()));
     InitDialog();
+    if (!CurrentWebConfig().HasServer()) {
+        // Without a server the weekly check never runs, so it must not look on; the tip
+        // (after InitDialog, which sets the usual one) says why.
+        QCheckBox* updates = CheckBox(kCheckUpdatesBox);
+        updates->setChecked(false);
+        updates->setEnabled(false);
+        updates->setToolTip(kNoWebServerText);
+    }
 }
 
 bool CGeneralPage::OnAccept() {
