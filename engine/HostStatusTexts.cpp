@@ -27,9 +27,9 @@ std::string HostFailureText(int result, const std::string& host, unsigned reconn
     return text;
 }
 
-std::string HostFailureReason(const CPDH& host, const char* separator) {
-    std::string text =
-        HostFailureText(host.m_nResult, host.GetHost(), host.m_nReconnectDelay, separator);
+std::string HostFailureReason(const CPDH& host, const char* separator, const std::string& name) {
+    std::string text = HostFailureText(host.m_nResult, name.empty() ? host.GetHost() : name,
+                                       host.m_nReconnectDelay, separator);
     const std::string reason = host.GetConnectError();
     if (!reason.empty()) text += separator + reason;
     return text;

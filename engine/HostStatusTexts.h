@@ -12,8 +12,10 @@ std::string HostFailureText(int result, const std::string& host, unsigned reconn
 // Why the host's last run failed, as both the window and the headless mode tell it: the text of
 // the failed step (above) and, after separator, what the collector ran into when it said (the
 // name that did not resolve, the refused connection, the logon or the lost connection). Read
-// after the host's HS_FAILED notice, before it starts again.
-std::string HostFailureReason(const CPDH& host, const char* separator = " ");
+// after the host's HS_FAILED notice, before it starts again. name: the host as the user gave
+// it, when that should be shown instead of the collector's resolved name.
+std::string HostFailureReason(const CPDH& host, const char* separator = " ",
+                              const std::string& name = {});
 // The balloon title of the same group.
 std::string HostFailureTitle(int result);
 // The activity-log text of a status change; empty for codes that have none.

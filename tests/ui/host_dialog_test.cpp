@@ -94,8 +94,6 @@ private:
     std::string m_path;
 };
 
-const char* kFailedToVerify = "Failed to verify connection. Do you still want to add this host?";
-
 }  // namespace
 
 class HostDialogTest : public QObject {
@@ -368,7 +366,12 @@ private slots:
             QVERIFY(dialog.messages[0].contains("SHA256:"));
         }
         if (!rightPassword || (!known && !keyStored)) {
-            QCOMPARE(dialog.messages.last(), QString(kFailedToVerify));
+            QVERIFY2(
+                dialog.VerifyFailure().startsWith("Failed to connect to host '" + host + "'.\n") ||
+                    dialog.VerifyFailure().startsWith("Connection to host '" + host +
+                                                      "' failed.\n"),
+                qPrintable(dialog.VerifyFailure()));
+            QCOMPARE(dialog.messages.last(), CHostDlg::VerifyQuestion(dialog.VerifyFailure()));
         }
         QCOMPARE(Accepted(dialog), accepted);
         QCOMPARE(dialog.GetHost().m_bFailed.load() != 0, !rightPassword || !keyStored);
@@ -397,7 +400,26 @@ private slots:
         QCOMPARE(dialog.messages.size(), 2);
         QVERIFY2(dialog.messages[0].startsWith("The host key of '" + host + "' has changed"),
                  qPrintable(dialog.messages.join("|")));
-        QCOMPARE(dialog.messages[1], QString(kFailedToVerify));
+        QCOMPARE(dialog.messages[1], CHostDlg::VerifyQuestion(dialog.VerifyFailure()));
+        QVERIFY(!Accepted(dialog));
+    }
+
+    // The question after a failed check says why; nothing listens on the port here.
+    void failedVerificationQuestionCarriesTheReason() {
+        const QString host = QString("127.0.0.1:%1").arg(ClosedPort());
+        CSession session;
+        RecordingHostDlg dialog(session, -1);
+        Enter(dialog, host, true, "u", "p", true);
+        dialog.accept();
+        QCOMPARE(dialog.messages.size(), 1);
+        const QString question = dialog.messages[0];
+        QVERIFY2(question.startsWith("Failed to verify the connection:\n\nFailed to connect to "
+                                     "host '" +
+                                     host + "'.\n"),
+                 qPrintable(question));
+        QVERIFY2(question.contains("Connection refused"), qPrintable(question));
+        QVERIFY2(!question.contains("Retrying"), qPrintable(question));
+        QVERIFY(question.endsWith("\n\nDo you still want to add this host?"));
         QVERIFY(!Accepted(dialog));
     }
 
@@ -410,7 +432,12 @@ private slots:
               QString::fromStdString(m_sshd.user), "not-the-password");
         Get<QRadioButton>(dialog, CHostDlg::kModeCustom)->setChecked(true);
         dialog.OnTriggers();
-        QCOMPARE(dialog.messages, QStringList{"Failed to connect to host."});
+        QCOMPARE(dialog.messages.size(), 1);
+        QVERIFY2(dialog.messages[0].startsWith("Failed to connect to host") ||
+                     dialog.messages[0].startsWith("Connection to host"),
+                 qPrintable(dialog.messages[0]));
+        QVERIFY2(dialog.messages[0].contains('\n'), qPrintable(dialog.messages[0]));
+        QCOMPARE(dialog.messages[0], dialog.VerifyFailure());
         QCOMPARE(dialog.triggersOpened, 0);
 
         dialog.messages.clear();

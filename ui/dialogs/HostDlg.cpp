@@ -15,6 +15,7 @@
 #include "config/ProductInfo.h"
 #include "config/Registry.h"
 #include "engine/EngineTypes.h"
+#include "engine/HostStatusTexts.h"
 #include "engine/MachineConnector.h"
 #include "session/Session.h"
 #include "ui/controls/MyComboBox.h"
@@ -266,6 +267,9 @@ CHostDlg::VerifyResult CHostDlg::Verify() {
         };
         result = RunProgress(progress);
     }
+    // Read while the delay is 0, so the reason does not promise a retry.
+    m_strVerifyFailure =
+        m_host.m_bFailed ? ToQString(HostFailureReason(m_host, "\n", entered)) : QString();
     m_host.m_nReconnectDelay = delay;
     if (result == 2) return VerifyResult::Cancelled;
     if (m_host.HostKeyChanged()) {
@@ -276,6 +280,11 @@ CHostDlg::VerifyResult CHostDlg::Verify() {
                     QMessageBox::Critical);
     }
     return m_host.m_bFailed ? VerifyResult::Failed : VerifyResult::Succeeded;
+}
+
+QString CHostDlg::VerifyQuestion(const QString& reason) {
+    return QString("Failed to verify the connection:\n\n%1\n\nDo you still want to add this host?")
+        .arg(reason);
 }
 
 bool CHostDlg::AskHostKey(const std::string& host, const std::string& keyType,
@@ -293,7 +302,7 @@ void CHostDlg::OnTriggers() {
     const VerifyResult result = Verify();
     if (result == VerifyResult::Cancelled) return;
     if (result == VerifyResult::Failed) {
-        ShowMessage("Failed to connect to host.", QMessageBox::Critical);
+        ShowMessage(m_strVerifyFailure, QMessageBox::Critical);
         return;
     }
     CHost copy;
@@ -312,8 +321,7 @@ void CHostDlg::accept() {
         const VerifyResult result = Verify();
         if (result == VerifyResult::Cancelled) return;
         if (result == VerifyResult::Failed &&
-            !AskYesNo("Failed to verify connection. Do you still want to add this host?",
-                      QMessageBox::Question)) {
+            !AskYesNo(VerifyQuestion(m_strVerifyFailure), QMessageBox::Question)) {
             return;
         }
     }

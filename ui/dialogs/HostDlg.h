@@ -60,8 +60,12 @@ public:
     // "Triggers...": validates and verifies, then opens the Triggers dialog on a copy.
     void OnTriggers();
     // One CM_VERIFY run of the copy under the progress dialog; an unknown host key met on the
-    // way is asked about.
+    // way is asked about. A failure leaves its reason in VerifyFailure().
     VerifyResult Verify();
+    // Why the last check failed: the failed step and what the connection ran into.
+    const QString& VerifyFailure() const { return m_strVerifyFailure; }
+    // The question of a failed check at OK, carrying its reason.
+    static QString VerifyQuestion(const QString& reason);
 
 protected:
     // Every message and question goes through here, so tests can record and answer them.
@@ -89,6 +93,7 @@ private:
     bool m_bEdit = false;
     CHost m_host;
     QString m_strHost, m_strUserName, m_strPassword;
+    QString m_strVerifyFailure;
 
     CMyComboBox* m_pHost = nullptr;
     QCheckBox* m_pVerify = nullptr;
