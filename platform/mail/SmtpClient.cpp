@@ -175,3 +175,16 @@ std::string SmtpFailureText(const SmtpResult& result, const std::string& server,
     text.resize(static_cast<size_t>(size));
     return text;
 }
+
+SmtpSuspectField SmtpFieldToCheck(const SmtpResult& result) {
+    if (result.stage != SmtpStage::Connect) return SmtpSuspectField::None;
+    switch (result.curlCode) {
+        case CURLE_URL_MALFORMAT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return SmtpSuspectField::Server;
+        case CURLE_COULDNT_CONNECT:
+            return SmtpSuspectField::Port;
+        default:
+            return SmtpSuspectField::None;
+    }
+}

@@ -37,3 +37,8 @@ SmtpResult SendMail(const SmtpRequest& request);
 
 // The message an administrator sees for a failed result; empty for success.
 std::string SmtpFailureText(const SmtpResult& result, const std::string& server, int port);
+
+// The setting a failed connection points at, so a message can name the field to check: the
+// server for a name that does not resolve, the port for a refused connection.
+enum class SmtpSuspectField { None, Server, Port };
+SmtpSuspectField SmtpFieldToCheck(const SmtpResult& result);

@@ -230,4 +230,25 @@ TEST(SmtpFailure, OneTextPerStage) {
     }
 }
 
+TEST(SmtpFailure, PointsAtTheFieldToCheckOnlyForAFailedConnection) {
+    const struct {
+        SmtpStage stage;
+        int curlCode;
+        SmtpSuspectField field;
+    } cases[] = {
+        {SmtpStage::Connect, 7, SmtpSuspectField::Port},    // refused
+        {SmtpStage::Connect, 6, SmtpSuspectField::Server},  // name does not resolve
+        {SmtpStage::Connect, 3, SmtpSuspectField::Server},  // malformed address
+        {SmtpStage::Connect, 28, SmtpSuspectField::None},   // timed out: either
+        {SmtpStage::Send, 7, SmtpSuspectField::None},
+        {SmtpStage::Done, 0, SmtpSuspectField::None},
+    };
+    for (const auto& c : cases) {
+        SmtpResult r;
+        r.stage = c.stage;
+        r.curlCode = c.curlCode;
+        EXPECT_EQ(SmtpFieldToCheck(r), c.field) << c.curlCode;
+    }
+}
+
 }  // namespace

@@ -249,6 +249,12 @@ private slots:
         const QString first =
             QString("Failed to connect to SMTP server (127.0.0.1:%1).").arg(refusing.Port());
         QVERIFY2(m_messages[0].startsWith(first), qPrintable(m_messages[0]));
+        // A refused connection names the field to check.
+        QVERIFY2(m_messages[0].endsWith(QString("No mail server accepts connections on port %1. "
+                                                "Check the \"SMTP Port\" (usually 25, 465 or "
+                                                "587) and that the server is running.")
+                                            .arg(refusing.Port())),
+                 qPrintable(m_messages[0]));
         QCOMPARE(m_icons[0], QMessageBox::Warning);
 
         // Fields and answers that cannot make a mail are refused before anything is sent.

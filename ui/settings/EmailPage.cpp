@@ -18,6 +18,24 @@ namespace {
 constexpr int kMinPort = 1;
 constexpr int kMaxPort = 65535;
 
+// What to do about a failed connection, naming the field of this page to check.
+QString FieldAdvice(SmtpSuspectField field, int port) {
+    switch (field) {
+        case SmtpSuspectField::Server:
+            return "\n\nCheck the name in \"SMTP Server\": it does not name a reachable mail "
+                   "server.";
+        case SmtpSuspectField::Port:
+            return QString(
+                       "\n\nNo mail server accepts connections on port %1. Check the "
+                       "\"SMTP Port\" (usually 25, 465 or 587) and that the server is "
+                       "running.")
+                .arg(port);
+        case SmtpSuspectField::None:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 CEmailPage::CEmailPage(QWidget* parent) : CSettingsPage(parent) {
@@ -108,6 +126,7 @@ void CEmailPage::SendTestMail() {
             } else {
                 QString text = ToQString(SmtpFailureText(result, server, port));
                 if (!result.text.empty()) text += "\n\n" + ToQString(result.text);
+                text += FieldAdvice(SmtpFieldToCheck(result), port);
                 Message(text);
             }
             emit testFinished();
