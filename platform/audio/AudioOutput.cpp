@@ -28,6 +28,19 @@ AudioResult WriteToNextFreeFile(const std::string& base, const PcmBuffer& pcm) {
     return {"no free file name after '" + base + "'"};
 }
 
+// Why no stream opened. A refused connection means no sound server runs for this session,
+// which the user can fix, so it says that rather than the socket's word.
+std::string NoOutputText(int error) {
+    if (error != PA_ERR_CONNECTIONREFUSED) {
+        return std::string("no sound output: ") + pa_strerror(error);
+    }
+    const char* server = ::getenv("PULSE_SERVER");
+    std::string text = "no sound output: no sound server is running for this session";
+    if (server && *server) text += std::string(" at '") + server + "' (PULSE_SERVER)";
+    return text + " (" + pa_strerror(error) +
+           "). Start PipeWire (with pipewire-pulse) or PulseAudio.";
+}
+
 AudioResult PlayThroughPulse(const PcmBuffer& pcm) {
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_S16NE;
@@ -38,7 +51,7 @@ AudioResult PlayThroughPulse(const PcmBuffer& pcm) {
         pa_simple_new(nullptr, "Orvane", PA_STREAM_PLAYBACK, nullptr, "Notification", &spec,
                       nullptr, nullptr, &error),
         pa_simple_free);
-    if (!stream) return {std::string("no sound output: ") + pa_strerror(error)};
+    if (!stream) return {NoOutputText(error)};
     const std::size_t bytes = pcm.samples.size() * sizeof(int16_t);
     if (pa_simple_write(stream.get(), pcm.samples.data(), bytes, &error) < 0 ||
         pa_simple_drain(stream.get(), &error) < 0) {

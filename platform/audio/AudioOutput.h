@@ -10,7 +10,8 @@
 //
 // Play blocks the calling thread until the sound has been heard (or written); call it from a
 // notification thread, never from the UI. Without a sound server it returns an error at once
-// ("no sound output: Connection refused") instead of waiting. Instances hold no state, so any
+// ("no sound output: no sound server is running ... Start PipeWire ... or PulseAudio.")
+// instead of waiting. Instances hold no state, so any
 // thread may use its own or a shared one.
 class AudioOutput {
 public:

@@ -426,6 +426,10 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].startsWith("The sound could not be played:\n"),
                  qPrintable(m_messages[0]));
+        // It says what is missing and what to start, not only the socket's refusal.
+        QVERIFY2(m_messages[0].contains("no sound server is running") &&
+                     m_messages[0].contains("PipeWire") && m_messages[0].contains("PulseAudio"),
+                 qPrintable(m_messages[0]));
     }
 
     void nothingIsCutOff() {

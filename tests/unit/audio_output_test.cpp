@@ -48,7 +48,11 @@ TEST(AudioOutput, WithoutASoundServerFailsWithAReason) {
     ScopedEnv file(AudioOutput::kFileVariable, std::nullopt);
     ScopedEnv server("PULSE_SERVER", "unix:" + (dir / "no-server"));
     AudioResult played = AudioOutput().Play(SynthesizeSpeakerTones(0.1, 22050));
-    EXPECT_EQ(played.error.rfind("no sound output: ", 0), 0u) << played.error;
+    EXPECT_EQ(played.error,
+              "no sound output: no sound server is running for this session at 'unix:" +
+                  (dir / "no-server") +
+                  "' (PULSE_SERVER) (Connection refused). Start PipeWire (with "
+                  "pipewire-pulse) or PulseAudio.");
 }
 
 TEST(AudioOutput, RefusesABrokenBuffer) {
