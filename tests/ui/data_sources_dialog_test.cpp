@@ -164,12 +164,18 @@ private slots:
 
     void removesOnlySourcesNoLogUses() {
         std::set<std::string> used{"Orvane"};
-        ScriptedDataSourcesDlg dialog([&](const std::string& name) { return used.count(name) > 0; },
-                                      nullptr);
+        ScriptedDataSourcesDlg dialog(
+            [&](const std::string& name) {
+                return used.count(name) > 0 ? std::string("the Report Log (its page)") : "";
+            },
+            nullptr);
         QVERIFY(dialog.SelectSource("Orvane", OdbcDataSourceKind::User));
         dialog.OnRemove();
-        QCOMPARE(dialog.messages.size(), 1);
-        QVERIFY(dialog.messages[0].contains("used by a log"));
+        // It names the log that holds the source and how to free it.
+        QCOMPARE(dialog.messages,
+                 QStringList{"Data source 'Orvane' is used by the Report Log (its page) and cannot "
+                             "be removed.\n\nTo free it, choose Disable or another data source "
+                             "there and close Settings with OK; then remove it."});
         QVERIFY(RowOf(*dialog.List(), "Orvane") >= 0);
         QVERIFY(!dialog.Changed());
 

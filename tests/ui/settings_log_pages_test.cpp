@@ -474,7 +474,10 @@ private slots:
         QTest::mouseClick(page.ManageButton(), Qt::LeftButton);
         QVERIFY(opened);
         QCOMPARE(inUse,
-                 QString("Data source 'page_sqlite' is used by a log and cannot be removed."));
+                 QString("Data source 'page_sqlite' is used by the Application Log (Settings > "
+                         "General > Logging) and cannot be removed.\n\nTo free it, choose "
+                         "Disable or another data source there and close Settings with OK; then "
+                         "remove it."));
         QCOMPARE(changed.count(), 1);
         QVERIFY(page.DataSourceCombo()->findText("added_src") >= 0);
         QCOMPARE(page.SelectedDataSource(), std::string("page_sqlite"));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/Settings.h"
 #include "platform/odbc/OdbcConnection.h"
 #include "platform/secrets/SecretStore.h"
 #include "ui/controls/MyListCtrl.h"
@@ -35,6 +36,21 @@ QString RowName(const std::string& name, OdbcDataSourceKind kind) {
 }
 
 }  // namespace
+
+std::string LogsUsingDataSource(const std::string& name) {
+    const CSettings& s = AppSettings();
+    auto same = [&name](const std::string& other) {
+        return QString::compare(ToQString(name), ToQString(other), Qt::CaseInsensitive) == 0;
+    };
+    std::string logs;
+    if (s.m_nLoggingType != 0 && same(s.m_strLoggingDsn.Get()))
+        logs = "the Application Log (Settings > General > Logging)";
+    if (s.m_nReportType != 0 && same(s.m_strReportDsn.Get())) {
+        if (!logs.empty()) logs += " and ";
+        logs += "the Report Log (Settings > General > Report)";
+    }
+    return logs;
+}
 
 CDataSourceEditDlg::CDataSourceEditDlg(const UserDataSourceSpec& spec, const std::string& password,
                                        const std::string& oldName,
@@ -164,9 +180,9 @@ void CDataSourceEditDlg::accept() {
     CMyDialog::accept();
 }
 
-CDataSourcesDlg::CDataSourcesDlg(std::function<bool(const std::string&)> inUseByLog,
+CDataSourcesDlg::CDataSourcesDlg(std::function<std::string(const std::string&)> logsUsing,
                                  ISecretStore* store, QWidget* parent)
-    : CMyDialog(parent), m_inUseByLog(std::move(inUseByLog)), m_pStore(store) {
+    : CMyDialog(parent), m_logsUsing(std::move(logsUsing)), m_pStore(store) {
     setWindowTitle("Data Sources");
     m_pList = new CMyListCtrl(this);
     m_pList->InsertColumn(kNameColumn, "Name", 130);
@@ -317,9 +333,11 @@ void CDataSourcesDlg::OnRemove() {
     const OdbcDataSource* source = Selected();
     if (!source || source->kind != OdbcDataSourceKind::User) return;
     std::string name = source->name;
-    if (m_inUseByLog && m_inUseByLog(name)) {
-        ShowMessage(QString("Data source '%1' is used by a log and cannot be removed.")
-                        .arg(ToQString(name)));
+    if (const std::string logs = m_logsUsing ? m_logsUsing(name) : std::string(); !logs.empty()) {
+        ShowMessage(QString("Data source '%1' is used by %2 and cannot be removed.\n\nTo free "
+                            "it, choose Disable or another data source there and close "
+                            "Settings with OK; then remove it.")
+                        .arg(ToQString(name), ToQString(logs)));
         return;
     }
     if (AskQuestion(QString("Remove data source '%1'?").arg(ToQString(name))) != QMessageBox::Yes)

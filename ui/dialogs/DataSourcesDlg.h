@@ -71,18 +71,23 @@ private:
     std::vector<QWidget*> m_fileRows, m_serverRows;
 };
 
+// The logs that write to a data source, as the stored settings say, each with the settings
+// page that frees it; empty when none does. What the Data Sources dialog is normally given.
+std::string LogsUsingDataSource(const std::string& name);
+
 // The "Data Sources" dialog of the Logging and Report pages' "Manage..." button: lists the user
 // and system ODBC data sources with their drivers, adds, edits and removes user ones (system
-// ones are read-only) and tests a connection. inUseByLog tells whether a log writes to a data
-// source, which then cannot be removed. Changed() (and dataSourcesChanged) tell the caller to
-// refill its data source lists. User-interface thread only.
+// ones are read-only) and tests a connection. logsUsing names the logs that write to a data
+// source and where to change that (empty when none); such a source cannot be removed. Changed()
+// (and dataSourcesChanged) tell the caller to refill its data source lists. User-interface thread
+// only.
 class CDataSourcesDlg : public CMyDialog {
     Q_OBJECT
 
 public:
     enum Column { kNameColumn, kKindColumn, kDriverColumn, kDescriptionColumn };
 
-    CDataSourcesDlg(std::function<bool(const std::string&)> inUseByLog, ISecretStore* store,
+    CDataSourcesDlg(std::function<std::string(const std::string&)> logsUsing, ISecretStore* store,
                     QWidget* parent = nullptr);
 
     CMyListCtrl* List() const { return m_pList; }
@@ -115,7 +120,7 @@ private:
     void Edit(const UserDataSourceSpec& spec, const std::string& oldName);
     std::vector<DataSourceDatabase> InstalledDatabases() const;
 
-    std::function<bool(const std::string&)> m_inUseByLog;
+    std::function<std::string(const std::string&)> m_logsUsing;
     ISecretStore* m_pStore;
     std::vector<OdbcDataSource> m_sources;
     bool m_changed = false;

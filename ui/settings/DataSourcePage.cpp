@@ -20,20 +20,6 @@
 #include "ui/framework/BackgroundTask.h"
 #include "ui/framework/TextConversion.h"
 
-namespace {
-
-// A data source is in use while a log writes to it, as the stored settings say.
-bool UsedByLog(const std::string& name) {
-    const CSettings& s = AppSettings();
-    auto same = [&name](const std::string& other) {
-        return QString::compare(ToQString(name), ToQString(other), Qt::CaseInsensitive) == 0;
-    };
-    return (s.m_nLoggingType != 0 && same(s.m_strLoggingDsn.Get())) ||
-           (s.m_nReportType != 0 && same(s.m_strReportDsn.Get()));
-}
-
-}  // namespace
-
 CDataSourcePage::CDataSourcePage(const LogTable& table, const ControlIds& ids, int settingsTop,
                                  ISecretStore* store, QWidget* parent)
     : CSettingsPage(parent), m_table(table), m_pStore(store) {
@@ -112,7 +98,7 @@ void CDataSourcePage::UpdateControls() {
 }
 
 void CDataSourcePage::OnManage() {
-    CDataSourcesDlg dialog(UsedByLog, m_pStore, this);
+    CDataSourcesDlg dialog(LogsUsingDataSource, m_pStore, this);
     if (!SelectedDataSource().empty()) {
         const OdbcDataSource& source =
             m_sources[static_cast<std::size_t>(m_pCombo->currentData().toInt())];
