@@ -305,26 +305,39 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("level");
         QTest::addColumn<QStringList>("messages");  // newest first
+        QTest::addColumn<QString>("told");          // when no row is shown
+        const QString byAddress =
+            "No log entries between the specified dates match the filter IP Address '10.65.1.2' "
+            "OR '1'='1'.\n\nTo see every entry of these dates, choose IP Address *.*.*.* and "
+            "press Refresh.";
+        const QString byBoth =
+            "No log entries between the specified dates match the filter IP Address '*.65.*.*' "
+            "and Level detail Error.\n\nTo see every entry of these dates, choose IP Address "
+            "*.*.*.* and Level detail Debug and press Refresh.";
         for (const char* dsn : {"view_pg", "view_sqlite"}) {
             auto row = [dsn](const char* name) {
                 return &(QTest::addRow("%s %s", dsn, name) << QString(dsn));
             };
-            const QDate first = Day(2026, 3, 1), third = Day(2026, 3, 3);
-            *row("one whole day") << first << first << "*.*.*.*" << 3 << QStringList{"w1", "e1"};
+            const QDate first = Day(2026, 3, 1), second = Day(2026, 3, 2), third = Day(2026, 3, 3);
+            *row("one whole day") << first << first << "*.*.*.*" << 3 << QStringList{"w1", "e1"}
+                                  << QString();
             *row("three days, empty addresses too")
                 << first << third << "*.*.*.*" << 3
-                << QStringList{"e3 it's", "d2", "i2", "w1", "e1"};
-            *row("second group 65")
-                << first << third << "*.65.*.*" << 3 << QStringList{"e3 it's", "i2", "e1"};
+                << QStringList{"e3 it's", "d2", "i2", "w1", "e1"} << QString();
+            *row("second group 65") << first << third << "*.65.*.*" << 3
+                                    << QStringList{"e3 it's", "i2", "e1"} << QString();
             *row("Warn keeps errors and warnings")
-                << first << third << "*.*.*.*" << 1 << QStringList{"e3 it's", "w1", "e1"};
+                << first << third << "*.*.*.*" << 1 << QStringList{"e3 it's", "w1", "e1"}
+                << QString();
             *row("a quote in the pattern is a value")
-                << first << third << "10.65.1.2' OR '1'='1" << 3 << QStringList{};
-            *row("a range of no rows")
-                << Day(2026, 2, 1) << Day(2026, 2, 28) << "*.*.*.*" << 3 << QStringList{};
+                << first << third << "10.65.1.2' OR '1'='1" << 3 << QStringList{} << byAddress;
+            *row("filters that leave no row say so")
+                << second << second << "*.65.*.*" << 0 << QStringList{} << byBoth;
+            *row("a range of no rows") << Day(2026, 2, 1) << Day(2026, 2, 28) << "*.*.*.*" << 3
+                                       << QStringList{} << kNoRows;
             *row("today: the writers' rows")
                 << QDate::currentDate() << QDate::currentDate() << "*.*.*.*" << 3
-                << QStringList{"writer error", "from the writer"};
+                << QStringList{"writer error", "from the writer"} << QString();
         }
     }
 
@@ -335,6 +348,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(int, level);
         QFETCH(QStringList, messages);
+        QFETCH(QString, told);
         CApplicationLogDlg* window = OpenAppLog();
         QVERIFY(window);
         // The program's own log is off: the window says so and waits.
@@ -345,7 +359,7 @@ private slots:
         Query(*window, dsn, from, to, address, level);
         QCOMPARE(Column(*window->List(), CApplicationLogDlg::kMessageColumn), messages);
         QCOMPARE(static_cast<int>(window->RowsShown().size()), messages.size());
-        QCOMPARE(m_answers.texts, messages.isEmpty() ? QStringList{kNoRows} : QStringList{});
+        QCOMPARE(m_answers.texts, messages.isEmpty() ? QStringList{told} : QStringList{});
         QCOMPARE(window->StatusLabel()->text(), messages.isEmpty() ? QString()
                                                 : messages.size() > 1
                                                     ? QString("%1 rows").arg(messages.size())

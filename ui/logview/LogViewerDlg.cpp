@@ -27,6 +27,9 @@
 namespace {
 
 constexpr const char* kAnyAddress = "*.*.*.*";
+// The least designed width that holds the Display group's rows, and the least list height.
+constexpr int kLeastWidth = 693;
+constexpr int kLeastListHeight = 120;
 // How often the list takes the rows received meanwhile.
 constexpr int kShowIntervalMs = 100;
 constexpr const char* kAddressHistory = "IP Address";
@@ -192,6 +195,9 @@ CLogViewerDlg::CLogViewerDlg(const Kind& kind, QWidget* parent)
 
     InitDialog();
     SetDesignSize(w, h);
+    // The list may be shorter, so the buttons below it stay on a small screen; the top row
+    // keeps its width.
+    SetMinimumDesignSize(std::min(w, kLeastWidth), h - listRect.height() + kLeastListHeight);
     Resize().AddControl(m_pDisplay, 0, 0, 100, 0);
     Resize().AddControl(m_pDataSource, 0, 0, 100, 0);
     Resize().AddControl(m_pRefresh, 100, 0, 0, 0);
@@ -322,6 +328,23 @@ std::string CLogViewerDlg::SelectedDataSource() const {
     return m_sources[static_cast<std::size_t>(index)].name;
 }
 
+QString CLogViewerDlg::NoRowsText(const LogFilter& filter, bool hasLevel) {
+    QStringList narrowing, widest;
+    if (filter.address != kAnyAddress) {
+        narrowing << QString("IP Address '%1'").arg(QString::fromStdString(filter.address));
+        widest << QString("IP Address %1").arg(kAnyAddress);
+    }
+    if (hasLevel && filter.level < LOG_DEBUG) {
+        narrowing << QString("Level detail %1").arg(LogLevelShortName(filter.level));
+        widest << QString("Level detail %1").arg(LogLevelShortName(LOG_DEBUG));
+    }
+    if (narrowing.isEmpty()) return kNoRows;
+    return QString(
+               "No log entries between the specified dates match the filter %1.\n\nTo see "
+               "every entry of these dates, choose %2 and press Refresh.")
+        .arg(narrowing.join(" and "), widest.join(" and "));
+}
+
 LogFilter CLogViewerDlg::CurrentFilter() const {
     LogFilter filter;
     filter.dataSource = SelectedDataSource();
@@ -410,7 +433,7 @@ void CLogViewerDlg::OnFinished(const LogStreamResult& result) {
     } else if (m_pList->RowCount() == 0 && !result.cancelled) {
         m_pList->SetEmptyText({});
         ClearRows();
-        Message(kNoRows, QMessageBox::Information);
+        Message(NoRowsText(CurrentFilter(), m_pLevel != nullptr), QMessageBox::Information);
     } else {
         m_pAddress->SaveHistory(kAddressHistory, m_kind.key);
         // The rows came newest first; any other order is the user's and is applied again.

@@ -101,6 +101,10 @@ public:
     QTabWidget* Pages() const { return m_pPages; }
 
     static QString RetrievingText() { return "Retrieving log information from database..."; }
+    // What a query without rows says: that the days hold none, or, when the address or the
+    // level narrows the rows, which of those filters and how to widen them. hasLevel: the
+    // window has a level filter.
+    static QString NoRowsText(const LogFilter& filter, bool hasLevel);
 
 signals:
     // After every outcome of a query (rows, none, failure, cancelled); the controls are
