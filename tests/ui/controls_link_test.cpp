@@ -93,37 +93,37 @@ private slots:
         QCOMPARE(bare.cursor().shape(), Qt::ArrowCursor);
     }
 
+    // Each exit status of the opener says what went wrong and, where the user can, what to do.
     void failureTexts_data() {
-        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0 << "The operating system is out\nof memory or resources.";
-        QTest::newRow("2") << 2 << "The specified file was not found.";
-        QTest::newRow("26") << 26 << "A sharing violation occurred. ";
-        QTest::newRow("31") << 31
-                            << "There is no application associated\nwith the given filename "
-                               "extension.";
-        QTest::newRow("4") << 4 << "Unknown Error (4) occurred.";
-        QTest::newRow("1") << 1 << "Unknown Error (1) occurred.";
+        QTest::newRow("1") << 1 << "xdg-open did not accept the link (exit status 1).";
+        QTest::newRow("2") << 2 << "The file does not exist.";
+        QTest::newRow("3") << 3
+                           << "No program to open web links was found: xdg-open has no web "
+                              "browser or handler for it. Install a web browser, or name one in "
+                              "the BROWSER environment variable.";
+        QTest::newRow("4") << 4
+                           << "The program that xdg-open chose to open it failed (exit status "
+                              "4); usually no web browser is installed. Install a web browser, "
+                              "or name one in the BROWSER environment variable.";
+        QTest::newRow("5") << 5 << "xdg-open ended with exit status 5.";
     }
     void failureTexts() {
-        QFETCH(int, result);
+        QFETCH(int, exitCode);
         QFETCH(QString, text);
-        QCOMPARE(CHyperLink::OpenErrorText(result), text);
+        QCOMPARE(CHyperLink::OpenerExitReason(exitCode), text);
     }
 
     void opensThroughTheUrlOpener_data() {
         QTest::addColumn<QString>("exitCode");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QString>("message");
+        const QString link = "Can't open link 'https://example.org/orvane?a=1&b=2'.\n\n";
         QTest::newRow("opened") << "0" << true << QString();
-        QTest::newRow("missing file")
-            << "2" << false << "Can't open link:\n\nThe specified file was not found.";
-        QTest::newRow("no handler")
-            << "3" << false
-            << "Can't open link:\n\nThere is no application associated\nwith the given "
-               "filename extension.";
-        QTest::newRow("handler failed")
-            << "4" << false << "Can't open link:\n\nUnknown Error (4) occurred.";
+        QTest::newRow("missing file") << "2" << false << link + CHyperLink::OpenerExitReason(2);
+        QTest::newRow("no handler") << "3" << false << link + CHyperLink::OpenerExitReason(3);
+        QTest::newRow("handler failed") << "4" << false << link + CHyperLink::OpenerExitReason(4);
     }
     void opensThroughTheUrlOpener() {
         QFETCH(QString, exitCode);
@@ -158,8 +158,11 @@ private slots:
         // A browser that cannot be started: its failure is reported.
         ScopedEnv missing("BROWSER", (*m_dir / "no-such-browser").c_str());
         QVERIFY(!link.Open());
-        QCOMPARE(link.failures,
-                 QStringList{"Can't open link:\n\nThe specified file was not found."});
+        QCOMPARE(link.failures, QStringList{"Can't open link 'https://example.org/'.\n\nThe web "
+                                            "browser '" +
+                                            QString::fromStdString(*m_dir / "no-such-browser") +
+                                            "' could not be started; check the BROWSER "
+                                            "environment variable."});
     }
 
     void withoutAnOpenerNothingOpens() {
@@ -167,8 +170,11 @@ private slots:
         QuietLink link;
         link.SetURL("https://example.org/");
         QVERIFY(!link.Open());
-        QCOMPARE(link.failures.size(), 1);
-        QVERIFY(link.failures.first().endsWith("with the given filename extension."));
+        QCOMPARE(link.failures,
+                 QStringList{"Can't open link 'https://example.org/'.\n\nNo program to open web "
+                             "links was found: xdg-open is not installed. Install xdg-utils and a "
+                             "web browser, or name a browser in the BROWSER environment "
+                             "variable."});
     }
 
     void clickOpensAndFocuses() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QtTest>
 #include <ctime>
 
@@ -179,11 +180,19 @@ private slots:
         COnlineCommands online(&owner);
         online.SetMessageSink(Sink());
         QStringList opened;
-        online.SetLinkOpener([&](const QString& target) { opened << target; });
+        online.SetLinkOpener([&](const QString& target) {
+            opened << target;
+            return QString();
+        });
         online.CheckForUpdates();
         online.Feedback();
         QCOMPARE(m_messages.size(), size_t(2));
-        for (const Message& m : m_messages) QVERIFY(m.text.contains("has no update server"));
+        QVERIFY(m_messages[0].text.contains("has no update server"));
+        // Feedback speaks of feedback, not of updates.
+        QVERIFY2(m_messages[1].text.startsWith("This build of Orvane has no web server to send "
+                                               "feedback to."),
+                 qPrintable(m_messages[1].text));
+        QVERIFY(!m_messages[1].text.contains("update"));
         // The documentation falls back on the README, without asking about the browser.
         online.OnlineDocumentation();
         QCOMPARE(m_messages.size(), size_t(2));
@@ -207,7 +216,10 @@ private slots:
         COnlineCommands online(&owner);
         online.SetMessageSink(Sink());
         QStringList opened;
-        online.SetLinkOpener([&](const QString& target) { opened << target; });
+        online.SetLinkOpener([&](const QString& target) {
+            opened << target;
+            return QString();
+        });
         m_answer = QMessageBox::Cancel;
         online.OnlineDocumentation();
         QVERIFY(opened.isEmpty());
@@ -218,6 +230,43 @@ private slots:
         QCOMPARE(opened, QStringList{QString::fromStdString(
                              m_server.Base("docs") +
                              "/cgi-bin/OnlineDocumentation.cgi?Application=Orvane&Version=1.0.1")});
+    }
+
+    // A page that cannot be opened is named with the reason, and the installed README is
+    // opened instead; when that cannot be opened either, it is named with the manual page.
+    void documentationThatCannotOpenFallsBackOnTheInstalledOnes() {
+        AppSettings().m_strWebBase = m_server.Base("docs");
+        const QString page = QString::fromStdString(
+            m_server.Base("docs") +
+            "/cgi-bin/OnlineDocumentation.cgi?Application=Orvane&Version=1.0.1");
+        const QString why = "No program to open web links was found.";
+        for (const bool readmeOpens : {true, false}) {
+            m_messages.clear();
+            QWidget owner;
+            COnlineCommands online(&owner);
+            online.SetMessageSink(Sink());
+            QStringList tried;
+            online.SetLinkOpener([&](const QString& target) {
+                tried << target;
+                return readmeOpens && target.startsWith("file://") ? QString() : why;
+            });
+            online.OnlineDocumentation();
+            QCOMPARE(tried.size(), 2);
+            QCOMPARE(tried[0], page);
+            QVERIFY2(tried[1].startsWith("file://") && tried[1].endsWith("README.md"),
+                     qPrintable(tried[1]));
+            const QString readme = QUrl(tried[1]).toLocalFile();
+            QCOMPARE(m_messages.size(), size_t(2));  // the browser question, then this
+            const Message& told = m_messages.back();
+            QCOMPARE(told.icon, QMessageBox::Warning);
+            const QString first = "Can't open link '" + page + "'.\n\n" + why + "\n\n";
+            QCOMPARE(told.text,
+                     readmeOpens
+                         ? first + "The installed documentation was opened instead: " + readme + "."
+                         : first + "The installed documentation is " + readme +
+                               ": read it in a text editor, or run 'man orvane' in a "
+                               "terminal for the manual page.");
+        }
     }
 
     void weeklyOfferOpensCheckForUpdatesOnYes() {

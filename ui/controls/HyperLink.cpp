@@ -67,63 +67,36 @@ QColor CHyperLink::StateColour(bool over, bool focused, bool visited, int flags)
     return kFocusColour;
 }
 
-QString CHyperLink::OpenErrorText(int result) {
-    switch (result) {
-        case 0:
-            return QStringLiteral("The operating system is out\nof memory or resources.");
+QString CHyperLink::OpenerExitReason(int exitCode) {
+    switch (exitCode) {
+        case 1:
+            return QStringLiteral("xdg-open did not accept the link (exit status 1).");
         case 2:
-            return QStringLiteral("The specified file was not found.");
+            return QStringLiteral("The file does not exist.");
         case 3:
-            return QStringLiteral("The specified path was not found.");
-        case 5:
-            return QStringLiteral("The operating system denied\naccess to the specified file.");
-        case 8:
-            return QStringLiteral("There was not enough memory to complete the operation.");
-        case 11:
             return QStringLiteral(
-                "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
-        case 26:
-            return QStringLiteral("A sharing violation occurred. ");
-        case 27:
-            return QStringLiteral("The filename association is\nincomplete or invalid.");
-        case 28:
+                "No program to open web links was found: xdg-open has no web browser or "
+                "handler for it. Install a web browser, or name one in the BROWSER environment "
+                "variable.");
+        case 4:
             return QStringLiteral(
-                "The DDE transaction could not\nbe completed because the request timed out.");
-        case 29:
-            return QStringLiteral("The DDE transaction failed.");
-        case 30:
-            return QStringLiteral(
-                "The DDE transaction could not\nbe completed because other DDE transactions\n"
-                "were being processed.");
-        case 31:
-            return QStringLiteral(
-                "There is no application associated\nwith the given filename extension.");
-        case 32:
-            return QStringLiteral("The specified dynamic-link library was not found.");
+                "The program that xdg-open chose to open it failed (exit status 4); usually no "
+                "web browser is installed. Install a web browser, or name one in the BROWSER "
+                "environment variable.");
         default:
-            return QStringLiteral("Unknown Error (%1) occurred.").arg(result);
+            return QStringLiteral("xdg-open ended with exit status %1.").arg(exitCode);
     }
 }
 
-int CHyperLink::ResultFromOpenerExit(int exitCode) {
-    switch (exitCode) {
-        case 0:
-            return kOpened;
-        case 2:
-            return 2;  // a file named on the command line does not exist
-        case 3:
-            return 31;  // no tool or handler to open it with
-        default:
-            return exitCode;  // 1 (bad arguments), 4 (the handler failed): unknown errors
-    }
+QString CHyperLink::OpenFailureText(const QString& target, const QString& reason) {
+    return QStringLiteral("Can't open link '%1'.\n\n%2").arg(target, reason);
 }
 
 bool CHyperLink::Open() {
     const QString target = Target();
-    int result = RunOpener(target);
-    if (result <= 32) result = RunBrowser(target, result);
-    if (result <= 32) {
-        ShowOpenFailure(QStringLiteral("Can't open link:\n\n") + OpenErrorText(result));
+    const QString failure = OpenTarget(target);
+    if (!failure.isEmpty()) {
+        ShowOpenFailure(OpenFailureText(target, failure));
         return false;
     }
     m_bVisited = true;
@@ -131,29 +104,41 @@ bool CHyperLink::Open() {
     return true;
 }
 
-int CHyperLink::RunOpener(const QString& target) {
-    auto* opener = new QProcess(this);
+QString CHyperLink::OpenTarget(const QString& target) {
+    const QString failure = RunOpener(target);
+    return failure.isEmpty() ? failure : RunBrowser(target, failure);
+}
+
+QString CHyperLink::RunOpener(const QString& target) {
+    auto* opener = new QProcess;
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({target});
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->start();
     if (!opener->waitForStarted()) {
         delete opener;
-        return 31;  // nothing on this desktop opens links
+        return QStringLiteral(
+            "No program to open web links was found: xdg-open is not installed. Install "
+            "xdg-utils and a web browser, or name a browser in the BROWSER environment "
+            "variable.");
     }
     if (!opener->waitForFinished(kOpenerWaitMs)) {
         // Still running the handler in the foreground: let it run beyond this link's life.
         opener->setParent(QCoreApplication::instance());
         connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-        return kOpened;
+        return {};
     }
-    const int result =
-        opener->exitStatus() == QProcess::NormalExit ? ResultFromOpenerExit(opener->exitCode()) : 0;
+    QString failure;
+    if (opener->exitStatus() != QProcess::NormalExit) {
+        failure = QStringLiteral("xdg-open stopped unexpectedly.");
+    } else if (opener->exitCode() != 0) {
+        failure = OpenerExitReason(opener->exitCode());
+    }
     delete opener;
-    return result;
+    return failure;
 }
 
-int CHyperLink::RunBrowser(const QString& target, int firstResult) {
+QString CHyperLink::RunBrowser(const QString& target, const QString& openerReason) {
     // The user's browser: $BROWSER (its first entry; "%s" stands for the target) or the
     // system's default browser command.
     QStringList command;
@@ -163,7 +148,7 @@ int CHyperLink::RunBrowser(const QString& target, int firstResult) {
     } else if (!QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty()) {
         command = {QStringLiteral("x-www-browser")};
     }
-    if (command.isEmpty()) return firstResult;
+    if (command.isEmpty()) return openerReason;
     bool placed = false;
     for (QString& argument : command) {
         if (argument.contains(QLatin1String("%s"))) {
@@ -173,7 +158,11 @@ int CHyperLink::RunBrowser(const QString& target, int firstResult) {
     }
     if (!placed) command << target;
     const QString program = command.takeFirst();
-    return QProcess::startDetached(program, command) ? kOpened : 2;
+    if (QProcess::startDetached(program, command)) return {};
+    return QStringLiteral("The web browser '%1' could not be started; %2.")
+        .arg(program, browser.trimmed().isEmpty()
+                          ? QStringLiteral("check that it is installed")
+                          : QStringLiteral("check the BROWSER environment variable"));
 }
 
 void CHyperLink::ShowOpenFailure(const QString& message) {

@@ -39,9 +39,12 @@ public:
     void SetFlags(int flags);
     int Flags() const { return m_nFlags; }
 
-    // Opens the target; on failure beeps and says why. True when it was opened, which makes
-    // the link visited.
+    // Opens the target; on failure beeps and says which link and why. True when it was
+    // opened, which makes the link visited.
     bool Open();
+    // Opens target through xdg-open, then the user's web browser. Empty when it was opened,
+    // else why not, in sentences that name the missing or failed program and what to do.
+    static QString OpenTarget(const QString& target);
 
     bool IsVisited() const { return m_bVisited; }
     bool IsOver() const { return m_bOver; }
@@ -49,12 +52,10 @@ public:
 
     // The text colour for a state.
     static QColor StateColour(bool over, bool focused, bool visited, int flags);
-    // The reason shown for an open result of 32 or less ("Can't open link:" comes before it).
-    static QString OpenErrorText(int result);
-    // An open result (above 32 when opened) from the URL opener's exit: xdg-open's 2 (a file
-    // does not exist) and 3 (nothing to open it with) map onto the reasons above.
-    static int ResultFromOpenerExit(int exitCode);
-    static constexpr int kOpened = 33;
+    // The message of a failed open: the link, then the reason from OpenTarget.
+    static QString OpenFailureText(const QString& target, const QString& reason);
+    // Why xdg-open could not open a link, from its exit status (not 0).
+    static QString OpenerExitReason(int exitCode);
 
 protected:
     // Beeps and shows the message in a warning box; tests replace it.
@@ -70,8 +71,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    int RunOpener(const QString& target);
-    int RunBrowser(const QString& target, int firstResult);
+    static QString RunOpener(const QString& target);
+    static QString RunBrowser(const QString& target, const QString& openerReason);
     void Refit();
     void UpdateLook();
 

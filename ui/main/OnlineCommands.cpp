@@ -21,7 +21,7 @@ QMessageBox::StandardButton COnlineCommands::Tell(const QString& text, QMessageB
     return ShowMessage(m_sink, m_owner, kProductName, text, icon, buttons);
 }
 
-std::optional<WebConfig> COnlineCommands::ReachableServer() {
+std::optional<WebConfig> COnlineCommands::ReachableServer(const char* noServer) {
     std::string error;
     const WebConfig config = CurrentWebConfig(&error);
     if (!error.empty()) {
@@ -30,7 +30,7 @@ std::optional<WebConfig> COnlineCommands::ReachableServer() {
         return std::nullopt;
     }
     if (!config.HasServer()) {
-        Tell(kNoWebServerText, QMessageBox::Information);
+        Tell(noServer, QMessageBox::Information);
         return std::nullopt;
     }
     if (!IsWebServerReachable(config)) {
@@ -48,7 +48,7 @@ void COnlineCommands::CheckForUpdates() {
 }
 
 void COnlineCommands::Feedback() {
-    if (auto config = ReachableServer()) {
+    if (auto config = ReachableServer(kNoFeedbackServerText)) {
         CFeedbackDlg dialog(*config, m_owner);
         dialog.SetMessageSink(m_sink);
         dialog.exec();
@@ -60,12 +60,7 @@ void COnlineCommands::OnlineDocumentation() {
     const WebConfig config = CurrentWebConfig(&error);
     if (error.empty() && !config.HasServer()) {
         // A build without a server still has its README.
-        const std::string readme = FirstExistingFile(ReadmeCandidates());
-        if (readme.empty()) {
-            Tell("No documentation is installed with this build.", QMessageBox::Information);
-            return;
-        }
-        Open(QUrl::fromLocalFile(QString::fromStdString(readme)).toString());
+        OpenInstalledDocumentation({});
         return;
     }
     auto reachable = ReachableServer();
@@ -74,19 +69,40 @@ void COnlineCommands::OnlineDocumentation() {
              QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Cancel) {
         return;
     }
-    Open(QString::fromStdString(BrowserLink(*reachable, kDocumentationPath)));
+    const QString page = QString::fromStdString(BrowserLink(*reachable, kDocumentationPath));
+    const QString failure = Open(page);
+    if (!failure.isEmpty()) OpenInstalledDocumentation(CHyperLink::OpenFailureText(page, failure));
 }
 
-void COnlineCommands::Open(const QString& target) {
-    if (m_opener) {
-        m_opener(target);
+void COnlineCommands::OpenInstalledDocumentation(const QString& webFailure) {
+    const QString manual = QStringLiteral("run 'man orvane' in a terminal for the manual page");
+    const QString readme = QString::fromStdString(FirstExistingFile(ReadmeCandidates()));
+    if (readme.isEmpty()) {
+        const QString none = QStringLiteral("No README is installed with this build; ") + manual +
+                             QStringLiteral(" (when it is installed).");
+        Tell(webFailure.isEmpty() ? none : webFailure + "\n\n" + none,
+             webFailure.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
         return;
     }
-    // The link control opens it, and says why when it cannot.
-    CHyperLink link(m_owner);
-    link.hide();
-    link.SetURL(target);
-    link.Open();
+    const QString target = QUrl::fromLocalFile(readme).toString();
+    const QString failure = Open(target);
+    if (failure.isEmpty()) {
+        if (!webFailure.isEmpty()) {
+            Tell(webFailure + "\n\nThe installed documentation was opened instead: " + readme + ".",
+                 QMessageBox::Warning);
+        }
+        return;
+    }
+    // The README did not open either: say where it is, so it can be read some other way.
+    const QString where = "The installed documentation is " + readme +
+                          ": read it in a text editor, or " + manual + ".";
+    Tell((webFailure.isEmpty() ? CHyperLink::OpenFailureText(target, failure) : webFailure) +
+             "\n\n" + where,
+         QMessageBox::Warning);
+}
+
+QString COnlineCommands::Open(const QString& target) {
+    return m_opener ? m_opener(target) : CHyperLink::OpenTarget(target);
 }
 
 void COnlineCommands::About() {

@@ -28,7 +28,8 @@ public:
     // "Feedback...": the feedback form.
     void Feedback();
     // "Online Documentation..." and F1: the documentation page in the user's browser after
-    // asking, or without a server the installed README.
+    // asking, or without a server the installed README. A page that cannot be opened is named
+    // with the reason, and the installed README (else the manual page) is offered instead.
     void OnlineDocumentation();
     // "About Orvane...".
     void About();
@@ -39,8 +40,9 @@ public:
     // Waits for the weekly check's worker (tests).
     void WaitForWeeklyCheck() { m_weekly.Wait(); }
 
-    // What opens the documentation, in place of the desktop's opener (tests).
-    void SetLinkOpener(std::function<void(const QString& target)> opener) {
+    // What opens the documentation, in place of the desktop's opener (tests): empty when it
+    // opened the target, else why not (as CHyperLink::OpenTarget).
+    void SetLinkOpener(std::function<QString(const QString& target)> opener) {
         m_opener = std::move(opener);
     }
 
@@ -50,14 +52,18 @@ signals:
 
 private:
     // The configured server, when there is one and it can be reached; otherwise nullopt after
-    // telling the user why.
-    std::optional<WebConfig> ReachableServer();
+    // telling the user why (noServer: what the command says without a server).
+    std::optional<WebConfig> ReachableServer(const char* noServer = kNoWebServerText);
     QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon icon,
                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-    void Open(const QString& target);
+    // Empty when the target was opened, else why not.
+    QString Open(const QString& target);
+    // Opens the installed README; webFailure (when not empty) says why the web page did not
+    // open and comes first in what is told.
+    void OpenInstalledDocumentation(const QString& webFailure);
 
     QPointer<QWidget> m_owner;
     MessageSink m_sink;
-    std::function<void(const QString&)> m_opener;
+    std::function<QString(const QString&)> m_opener;
     CWeeklyUpdateCheck m_weekly;
 };
