@@ -267,6 +267,27 @@ private slots:
                                ": read it in a text editor, or run 'man orvane' in a "
                                "terminal for the manual page.");
         }
+
+        // Without a server the README is the documentation; one that cannot be opened is named
+        // with the reason and where it lies.
+        AppSettings().m_strWebBase = "";
+        m_messages.clear();
+        QWidget owner;
+        COnlineCommands online(&owner);
+        online.SetMessageSink(Sink());
+        QStringList tried;
+        online.SetLinkOpener([&](const QString& target) {
+            tried << target;
+            return why;
+        });
+        online.OnlineDocumentation();
+        QCOMPARE(tried.size(), 1);
+        QCOMPARE(m_messages.size(), size_t(1));
+        QCOMPARE(m_messages[0].text, "Can't open link '" + tried[0] + "'.\n\n" + why +
+                                         "\n\nThe installed documentation is " +
+                                         QUrl(tried[0]).toLocalFile() +
+                                         ": read it in a text editor, or run 'man orvane' in a "
+                                         "terminal for the manual page.");
     }
 
     void weeklyOfferOpensCheckForUpdatesOnYes() {
