@@ -91,6 +91,28 @@ private slots:
         QVERIFY(!ColorNear(image, chart.XForTime(double(kStart - 60)), chart.YForValue(20), line));
     }
 
+    void aValueOnTheAxisTopIsDrawnInsideThePlot() {
+        ValueHistory history;
+        // Every five seconds: a line of fewer points than pixels, drawn with its wide pen.
+        for (int t = 0; t < 600; t += 5) history.AddPass(Samples(100), 1000 + t, kStart + t);
+        CReportChart chart;
+        ShowLoad(chart, history);
+        QCOMPARE(chart.ValueAxis().back().at, 100.0);
+        const QRect plot = chart.PlotRect();
+        QVERIFY2(chart.YForValue(100) >= plot.top() + 3,
+                 qPrintable(QString::number(chart.YForValue(100))));
+        const QImage image = chart.RenderImage();
+        const QColor line = CReportChart::SeriesColor(0);
+        int drawn = 0, onEdge = 0;
+        for (int t = 60; t < 540; t += 30) {
+            const double x = chart.XForTime(double(kStart + t));
+            drawn += ColorNear(image, x, chart.YForValue(100), line);
+            onEdge += ColorNear(image, x, plot.top() - 1, line, 0);
+        }
+        QVERIFY2(drawn == 16 && onEdge == 0,
+                 qPrintable(QString("%1 drawn, %2 on the edge").arg(drawn).arg(onEdge)));
+    }
+
     void thresholdsAreDashedLinesTheAxisReachesAndFiringsSitOnTheTimeAxis() {
         ValueHistory history;
         FillHost(history);

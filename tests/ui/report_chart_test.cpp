@@ -134,6 +134,22 @@ private slots:
         QVERIFY(!chart.LegendRect(1).intersects(plot));
     }
 
+    void aLegendTakesAtMostAQuarterOfTheWidthAndTheAxesKeepTheirLabels() {
+        CReportChart chart;
+        chart.SetSeries(BuildReportSeries(TwoHosts(), 0), 0);
+        for (int width : {200, 330, 480, 800}) {
+            chart.resize(width, 240);
+            const QRect plot = chart.PlotRect();
+            const QString at = QString("%1 wide").arg(width);
+            QVERIFY2(width - (plot.right() + 1) <= width / 4, qPrintable(at));
+            QVERIFY2(chart.ValueAxis().size() >= 2 && chart.TimeAxis().size() >= 2, qPrintable(at));
+            // The busiest host is named, inside the chart and off the plot.
+            const QRect first = chart.LegendRect(0);
+            QVERIFY2(!first.isEmpty() && chart.rect().contains(first), qPrintable(at));
+            QVERIFY2(!first.intersects(plot), qPrintable(at));
+        }
+    }
+
     void axesFitTheirLabelsAndFollowTheSpan() {
         const std::size_t netLink = ReportChartColumns().size() - 1;
         const struct {

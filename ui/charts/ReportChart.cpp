@@ -18,6 +18,14 @@ namespace {
 constexpr int kGap = 8;          // between the parts of the chart
 constexpr int kSwatch = 18;      // width of a legend's line sample
 constexpr int kHoverReach = 40;  // pixels from a point where the read-out still shows it
+// Pixels above the top tick, so a line at the axis' top (a processor at 100 %) is drawn whole
+// inside the plot and not on its edge.
+constexpr int kHeadroom = 5;
+// A legend beside the plot, with its gaps, takes at most this share of the chart's width; a
+// legend that would need more, and could not show a few letters of each name, goes above
+// the plot, right of the title.
+constexpr int kLegendShareDivisor = 4;
+constexpr int kLegendLeast = 80;
 
 QString LocalText(time_t time, const char* format) {
     std::tm local{};
@@ -77,6 +85,7 @@ void CReportChart::SetSeries(ReportSeriesSet series, const ReportColumn& column)
 
 void CReportChart::SetTitle(const QString& title) {
     m_title = title;
+    m_layoutSize = {};  // a legend may share the title's row
     update();
 }
 
@@ -129,6 +138,12 @@ double CReportChart::TopValue() const {
     return top;
 }
 
+double CReportChart::WithHeadroom(double topTick, int plotHeight) {
+    // A tiny plot spares fewer pixels.
+    const int below = std::max(1, plotHeight - std::min(kHeadroom, plotHeight / 10));
+    return topTick * plotHeight / below;
+}
+
 QColor CReportChart::SeriesColor(std::size_t index) {
     static const QColor colors[] = {
         QColor(31, 119, 180),  QColor(214, 39, 40), QColor(44, 160, 44),   QColor(255, 127, 14),
@@ -153,7 +168,10 @@ double CReportChart::YForValue(double value) const {
 
 QRect CReportChart::LegendRect(std::size_t index) const {
     EnsureLayout();
-    if (index >= m_legendRows.size() || m_legendRows[index].bottom() > m_legend.bottom()) return {};
+    if (index >= m_legendRows.size() || m_legendRows[index].isEmpty() ||
+        m_legendRows[index].bottom() > m_legend.bottom()) {
+        return {};
+    }
     return m_legendRows[index];
 }
 
@@ -195,7 +213,8 @@ QString CReportChart::NotShownText() const {
 }
 
 // Layout: the column's title above the plot, the value labels left of it, the legend right
-// of it, the time labels (two lines) and the hosts left out below it.
+// of it (or right of the title when the chart is narrow), the time labels (two lines) and the
+// hosts left out below it.
 void CReportChart::EnsureLayout() const {
     if (m_layoutSize == size()) return;
     m_layoutSize = size();
@@ -203,35 +222,70 @@ void CReportChart::EnsureLayout() const {
     const int line = metrics.height();
 
     m_legendRows.clear();
-    int legendWidth = 0;
+    std::vector<int> needed;  // each legend row: its sample and its whole label
     for (const ReportHostSeries& series : m_series.shown) {
-        legendWidth = std::max(legendWidth,
-                               metrics.horizontalAdvance(QString::fromStdString(series.Label())));
+        needed.push_back(kSwatch + 6 +
+                         metrics.horizontalAdvance(QString::fromStdString(series.Label())));
     }
-    if (!m_legendShown) {
-        legendWidth = 0;
-    } else if (!m_series.Empty()) {
-        legendWidth = std::clamp(legendWidth + kSwatch + 6, 80, std::max(80, width() / 4));
-    }
+    const bool legend = m_legendShown && !m_series.Empty();
+    const int widest = needed.empty() ? 0 : *std::max_element(needed.begin(), needed.end());
+    const int share = width() / kLegendShareDivisor - 2 * kGap;
+    const bool beside = legend && (widest <= share || share >= kLegendLeast);
+    const int legendWidth = beside ? std::min(widest, share) : 0;
 
-    const int top = line + kGap;
     const int rows = m_dateRow ? 2 : 1;  // below the time axis: times, then dates
     const int bottom = rows * line + kGap + (m_series.leftOut.empty() ? 0 : line + kGap / 2) + kGap;
-    const int plotHeight = std::max(20, height() - top - bottom);
-    ValueTicks(plotHeight);
-    int labelWidth = 0;
-    for (const AxisTick& tick : m_valueTicks) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tick.text));
-    }
-    const int left = kGap + labelWidth + kGap;
     const int right = legendWidth ? legendWidth + 2 * kGap : kGap;
-    m_plot = QRect(left, top, std::max(20, width() - left - right), plotHeight);
+    const auto placePlot = [&](int top) {
+        const int plotHeight = std::max(20, height() - top - bottom);
+        ValueTicks(plotHeight);
+        int labelWidth = 0;
+        for (const AxisTick& tick : m_valueTicks) {
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tick.text));
+        }
+        const int left = kGap + labelWidth + kGap;
+        m_plot = QRect(left, top, std::max(20, width() - left - right), plotHeight);
+    };
+    placePlot(line + kGap);
+
+    int total = 0;  // a legend above the plot, in one row
+    for (int w : needed) total += w;
+    const int titleWidth = metrics.horizontalAdvance(Title()) + 2 * kGap;
+    const int rowRoom = std::max(0, width() - kGap - m_plot.left());
+    // Above the plot: right of the title when both fit in its row, else in a row of its own
+    // unless that leaves the plot too short to read.
+    const bool ownRow = legend && !beside && titleWidth + total > rowRoom &&
+                        height() - (2 * line + kGap) - bottom >= 2 * line;
+    if (ownRow) placePlot(2 * line + kGap);
     TimeTicks(m_plot.width());
 
-    m_legend = QRect(m_plot.right() + kGap + 1, m_plot.top(), legendWidth, m_plot.height());
-    for (std::size_t i = 0; m_legendShown && i < m_series.shown.size(); ++i) {
-        m_legendRows.emplace_back(
-            m_legend.left(), m_legend.top() + static_cast<int>(i) * (line + 4), legendWidth, line);
+    if (beside) {
+        m_legend = QRect(m_plot.right() + kGap + 1, m_plot.top(), legendWidth, m_plot.height());
+        for (std::size_t i = 0; i < needed.size(); ++i) {
+            m_legendRows.emplace_back(m_legend.left(),
+                                      m_legend.top() + static_cast<int>(i) * (line + 4),
+                                      legendWidth, line);
+        }
+    } else if (legend) {
+        // Rows share the room, each cut to the same width when all do not fit; rows too narrow
+        // for a sample and a few letters are left out from the last.
+        const int room = ownRow ? rowRoom : rowRoom - titleWidth;
+        const int least = kSwatch + 6 + metrics.horizontalAdvance(QString(3, 'x'));
+        const int count = static_cast<int>(needed.size());
+        const int each = total <= room ? 0 : std::max(least, room / count);
+        const int shown = each ? std::min(count, room / each) : count;
+        const int used = each ? shown * each : total;
+        const int y = m_plot.top() - kGap / 2 - line;  // on the row above the plot
+        m_legend = ownRow ? QRect(m_plot.left(), y, used, line)
+                          : QRect(width() - kGap - used, y, used, line);
+        int x = m_legend.left();
+        for (int i = 0; i < count; ++i) {
+            const int rowWidth = each ? each : needed[std::size_t(i)];
+            m_legendRows.emplace_back(x, y, i < shown ? rowWidth - 6 : 0, i < shown ? line : 0);
+            x += rowWidth;
+        }
+    } else {
+        m_legend = {};
     }
     m_notShown = QRect(kGap, m_plot.bottom() + 1 + kGap / 2 + rows * line + kGap / 2,
                        width() - 2 * kGap, line);
@@ -253,7 +307,8 @@ void CReportChart::ValueTicks(int plotHeight) const {
     if (base > 0) {
         while (unit * base <= top) unit *= base;
     }
-    const int maxTicks = std::max(2, plotHeight / (QFontMetrics(font()).height() * 2));
+    const int maxTicks =
+        std::max(2, (plotHeight - kHeadroom) / (QFontMetrics(font()).height() * 2));
 
     // Steps in bytes (or bits, or the count itself): halves and 1-2-5 multiples of the unit;
     // a tenth of a binary unit would print as "102.4 kB/s".
@@ -277,12 +332,12 @@ void CReportChart::ValueTicks(int plotHeight) const {
         }
         if (!distinct) continue;
         m_valueTicks = std::move(ticks);
-        m_valueTop = m_valueTicks.back().at;
+        m_valueTop = WithHeadroom(m_valueTicks.back().at, plotHeight);
         return;
     }
     // Not reached for values a 64-bit column holds; two ticks keep the chart drawable.
     m_valueTicks = {{0, ValueText(0), {}}, {maxValue, ValueText(maxValue), {}}};
-    m_valueTop = std::max(1.0, maxValue);
+    m_valueTop = WithHeadroom(std::max(1.0, maxValue), plotHeight);
 }
 
 // Ticks on whole local minutes, hours or days, as many as fit without the labels touching.
@@ -362,8 +417,12 @@ void CReportChart::Render(QPainter& painter) const {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
-    const QRect titleRect(m_plot.left(), 0, width() - m_plot.left() - kGap,
-                          m_plot.top() - kGap / 2);
+    // A legend in the title's row ends the title; one in a row of its own is below it.
+    const bool legendAbove = m_legend.isValid() && m_legend.bottom() < m_plot.top();
+    const bool sameRow = legendAbove && m_legend.top() < metrics.height();
+    const int titleEnd = sameRow ? m_legend.left() - kGap : width() - kGap;
+    const int titleBottom = legendAbove && !sameRow ? m_legend.top() : m_plot.top() - kGap / 2;
+    const QRect titleRect(m_plot.left(), 0, std::max(0, titleEnd - m_plot.left()), titleBottom);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom,
                      metrics.elidedText(Title(), Qt::ElideRight, titleRect.width()));
     if (m_series.Empty()) {
@@ -542,7 +601,7 @@ void CReportChart::DrawLegend(QPainter& painter) const {
     painter.save();
     for (std::size_t i = 0; i < m_legendRows.size(); ++i) {
         const QRect& row = m_legendRows[i];
-        if (row.bottom() > m_legend.bottom()) break;
+        if (row.isEmpty() || row.bottom() > m_legend.bottom()) break;
         const int y = row.center().y();
         painter.setPen(QPen(SeriesColor(i), 3, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(row.left(), y, row.left() + kSwatch - 4, y);

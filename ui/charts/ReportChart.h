@@ -68,7 +68,8 @@ public:
     const std::vector<AxisTick>& TimeAxis() const;
     const std::vector<AxisTick>& ValueAxis() const;
 
-    // The legend's row of the series at index; empty when it does not fit.
+    // The legend's row of the series at index: beside the plot, or right of the title when
+    // the chart is narrow; empty when it does not fit.
     QRect LegendRect(std::size_t index) const;
 
     // The colour of the series at index (in Series().shown order).
@@ -118,6 +119,8 @@ private:
     void DrawHover(QPainter& painter) const;
     void DrawAlerts(QPainter& painter) const;
     double TopValue() const;
+    // The axis' range for a top tick: a few pixels more, so a line on that tick stays inside.
+    static double WithHeadroom(double topTick, int plotHeight);
 
     ReportSeriesSet m_series;
     std::size_t m_column = 0;
