@@ -40,6 +40,8 @@ CActivityLogDlg::CActivityLogDlg(const CActivityLog& log, const QString& hostNam
 
     InitDialog();
     SetDesignSize(kDesignWidth, kDesignHeight);
+    // The list may be shorter.
+    SetMinimumDesignSize(kDesignWidth, kDesignHeight - 342 + 120);
     Resize().AddControl(group, 0, 0, 100, 100);
     Resize().AddControl(m_pList, 0, 0, 100, 100);
     Resize().AddControl(saveAs, 0, 100, 0, 0);

@@ -48,6 +48,8 @@ CFindComputersDlg::CFindComputersDlg(CNetworkScanner& scanner, AddHost addHost, 
 
     InitDialog();
     SetDesignSize(kDesignWidth, kDesignHeight);
+    // The list may be shorter and narrower, down to the counters and the Close button.
+    SetMinimumDesignSize(420, kDesignHeight - 302 + 120);
     Resize().AddControl(frame, 0, 0, 100, 100);
     Resize().AddControl(m_pList, 0, 0, 100, 100);
     for (QWidget* counter : {domainsLabel, static_cast<QWidget*>(m_pDomains), computersLabel,

@@ -36,6 +36,8 @@ CTraceRouteDlg::CTraceRouteDlg(const QString& target, QWidget* parent)
 
     InitDialog();
     SetDesignSize(kDesignWidth, kDesignHeight);
+    // The list may be shorter.
+    SetMinimumDesignSize(kDesignWidth, kDesignHeight - 316 + 120);
     Resize().AddControl(frame, 0, 0, 100, 100);
     Resize().AddControl(m_pList, 0, 0, 100, 100);
     Resize().AddControl(m_pProblem, 0, 100, 100, 0);

@@ -97,6 +97,8 @@ void CTriggersDlg::BuildControls() {
 
     InitDialog();
     SetDesignSize(kDesignWidth, kDesignHeight);
+    // The tree and the rules list may be shorter.
+    SetMinimumDesignSize(kDesignWidth, kDesignHeight - 276 + 120);
     Resize().AddControl(m_pTree, 0, 0, 35, 100);
     Resize().AddControl(m_pKindIcon, 35, 0, 0, 0);
     Resize().AddControl(m_pResource, 35, 0, 65, 0);

@@ -86,7 +86,9 @@ void CHostCommandsPage::BuildControls() {
     Place(new CElidedLabel(this), 0, kMargin, y, kWidth - 2 * kMargin, 20)
         ->SetText("The custom command of the host list is set on the Advanced page.");
 
-    m_pStatus = Place(new CElidedLabel(this), 0, kMargin, kHeight - 28, kWidth - 150 - kMargin, 24);
+    // Ends a margin before the button.
+    m_pStatus =
+        Place(new CElidedLabel(this), 0, kMargin, kHeight - 28, kWidth - 3 * kMargin - 140, 24);
     auto* reset = Place(new QPushButton("Reset to defaults", this), kResetButton,
                         kWidth - kMargin - 140, kHeight - 29, 140, 26);
     connect(reset, &QPushButton::clicked, this, &CHostCommandsPage::ResetToDefaults);

@@ -23,7 +23,7 @@ CNotificationPage::CNotificationPage(QWidget* parent) : CSettingsPage(parent) {
     m_pLimit = DigitsEdit(kLimitEdit, 216, 12, 50, 24);
     m_pTimes = Place(new QLabel("times", this), kTimesLabel, 272, 12, 80, 24);
     m_pQuiet =
-        Place(new QCheckBox("Disable notifications between", this), kQuietCheck, 12, 46, 200, 24);
+        Place(new QCheckBox("Disable notifications between", this), kQuietCheck, 12, 46, 204, 24);
     m_pFrom = Place(new QDateTimeEdit(this), kFromEdit, 216, 46, 90, 24);
     m_pAnd = Place(new QLabel("and", this), kAndLabel, 312, 46, 30, 24);
     m_pTo = Place(new QDateTimeEdit(this), kToEdit, 346, 46, 90, 24);

@@ -5,11 +5,22 @@
 
 namespace {
 
-QFont BannerFont(const QFont& base, int pixels, bool bold) {
+// Sizes relative to the window's font (12 pixels at the design font), so the texts grow with it.
+QFont BannerFont(const QFont& base, int designPixels, bool bold) {
     QFont font(base);
-    font.setPixelSize(pixels);
+    const double factor = designPixels / 12.0;
+    if (base.pointSizeF() > 0) {
+        font.setPointSizeF(base.pointSizeF() * factor);
+    } else {
+        font.setPixelSize(qRound(base.pixelSize() * factor));
+    }
     font.setBold(bold);
     return font;
+}
+
+// A designed offset from the top, in proportion to the banner's height.
+int Down(const QWidget* banner, int designed) {
+    return banner->height() * designed / CSettingsBanner::kHeight;
 }
 
 }  // namespace
@@ -26,7 +37,8 @@ void CSettingsBanner::SetTexts(const QString& title, const QString& description)
 }
 
 QRect CSettingsBanner::DescriptionRect() const {
-    return QRect(10, 22, width() - 20, height() - 23);
+    const int top = Down(this, 22);
+    return QRect(10, top, width() - 20, height() - top - 1);
 }
 
 void CSettingsBanner::UpdateShownDescription() {
@@ -75,7 +87,7 @@ void CSettingsBanner::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     const QFont titleFont = BannerFont(font(), 13, true);
     painter.setFont(titleFont);
-    const QRect titleRect(10, 4, width() - 20, QFontMetrics(titleFont).height());
+    const QRect titleRect(10, Down(this, 4), width() - 20, QFontMetrics(titleFont).height());
     painter.drawText(
         titleRect, Qt::AlignLeft | Qt::AlignTop,
         QFontMetrics(titleFont).elidedText(m_title, Qt::ElideRight, titleRect.width()));

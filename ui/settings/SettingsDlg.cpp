@@ -43,6 +43,7 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : CMyDialog(parent) {
         if (item) ShowPage(item->data(0, Qt::UserRole).toInt());
     });
     InitDialog();
+    m_pBanner->setFixedHeight(Scale().Y(CSettingsBanner::kHeight));
     // The pages are laid out for this size; a larger window would only add empty space.
     setFixedSize(size());
 }
@@ -66,8 +67,9 @@ int CSettingsDlg::AddPage(int parent, CSettingsPage* page, const QString& name,
     m_pages.push_back({item, hasParent ? parent : -1, page, name, pathName, description});
 
     page->setParent(m_pPageArea);
-    page->setGeometry(0, CSettingsBanner::kHeight + 4, CSettingsPage::kWidth,
-                      CSettingsPage::kHeight);
+    // The page scaled its own size and controls to the font; its place follows the same scale.
+    page->setGeometry(
+        Scaled(QRect(0, CSettingsBanner::kHeight + 4, CSettingsPage::kWidth, CSettingsPage::kHeight)));
     page->hide();
     if (m_sink) page->SetMessageSink(m_sink);
     connect(page, &CSettingsPage::dataSourcesChanged, this, &CSettingsDlg::OnDataSourcesChanged);
