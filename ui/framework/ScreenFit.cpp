@@ -48,6 +48,12 @@ ScreenFit FitOntoScreen(const QRect& frame, const QList<QRect>& availableAreas) 
     return {placed, false};
 }
 
+QSize RoomOnScreen(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return screen->availableGeometry().marginsRemoved(FrameMargins(window)).size();
+}
+
 void FitWindowOntoScreen(QWidget* window) {
     if (!window) return;
     QList<QRect> areas;

@@ -18,6 +18,9 @@ struct ScreenFit {
 // No screens: the frame unchanged.
 ScreenFit FitOntoScreen(const QRect& frame, const QList<QRect>& availableAreas);
 
+// The largest client size with which the window and its frame fit its screen's available area.
+QSize RoomOnScreen(const QWidget* window);
+
 // Moves a top-level window that is about to show (or shown) fully onto a connected screen,
 // and maximises it when its frame is larger than that screen.
 void FitWindowOntoScreen(QWidget* window);

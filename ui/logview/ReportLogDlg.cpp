@@ -1,5 +1,8 @@
 #include "ui/logview/ReportLogDlg.h"
 
+#include <QHeaderView>
+#include <QStyle>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/LogViews.h"
@@ -64,8 +67,13 @@ void CReportLogDlg::SetUpColumns() {
     std::vector<int> types{CMyListCtrl::COLUMN_NUMBER, CMyListCtrl::COLUMN_TEXT,
                            CMyListCtrl::COLUMN_TEXT};
     for (int c = 0; c < static_cast<int>(titles.size()); ++c) {
-        const int width = c == 0 ? TimeColumnWidth(150, false) : static_cast<int>(98 * ScaleX());
-        list.InsertColumn(c, QString::fromStdString(titles[c]), width,
+        const QString title = QString::fromStdString(titles[c]);
+        // A value column shows its whole title ("CPU Processes"), sort arrow included.
+        const int titleWidth = list.header()->fontMetrics().horizontalAdvance(title) +
+                               4 * list.style()->pixelMetric(QStyle::PM_HeaderMargin) + 12;
+        const int width = c == 0 ? TimeColumnWidth(150, false)
+                                 : std::max(static_cast<int>(98 * ScaleX()), titleWidth);
+        list.InsertColumn(c, title, width,
                           c >= kFirstValueColumn ? Qt::AlignRight : Qt::AlignLeft);
         if (c >= kFirstValueColumn) types.push_back(CMyListCtrl::COLUMN_NUMBER);
     }

@@ -2,8 +2,10 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 
+#include "ui/framework/ScreenFit.h"
 #include "ui/settings/SettingsBanner.h"
 
 namespace {
@@ -15,19 +17,27 @@ constexpr int kPageAreaHeight = CSettingsBanner::kHeight + 4 + CSettingsPage::kH
 constexpr int kButtonY = kMargin + kPageAreaHeight + 10;
 constexpr int kDesignWidth = kPageX + CSettingsPage::kWidth + kMargin;
 constexpr int kDesignHeight = kButtonY + 27 + kMargin;
+// Below this the dialog would show too little of a page to be of use.
+constexpr QSize kLeastSize(360, 240);
 
 }  // namespace
 
 CSettingsDlg::CSettingsDlg(QWidget* parent) : CMyDialog(parent) {
     setWindowTitle("Settings");
     resize(kDesignWidth, kDesignHeight);
-    m_pTree = new QTreeWidget(this);
+    // The tree and the pages scroll on a screen smaller than the dialog; the buttons stay.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setGeometry(0, 0, kDesignWidth, kButtonY - 4);
+    auto* content = new QWidget;
+    content->resize(scroll->size());
+    m_pTree = new QTreeWidget(content);
     m_pTree->setGeometry(kMargin, kMargin, kTreeWidth, kPageAreaHeight);
     m_pTree->header()->hide();
     m_pTree->setRootIsDecorated(true);
     SetControlId(m_pTree, kPageTree);
 
-    m_pPageArea = new QWidget(this);
+    m_pPageArea = new QWidget(content);
     m_pPageArea->setGeometry(kPageX, kMargin, CSettingsPage::kWidth, kPageAreaHeight);
     m_pBanner = new CSettingsBanner(m_pPageArea);
     m_pBanner->setGeometry(0, 0, CSettingsPage::kWidth, CSettingsBanner::kHeight);
@@ -43,9 +53,19 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : CMyDialog(parent) {
         if (item) ShowPage(item->data(0, Qt::UserRole).toInt());
     });
     InitDialog();
+    // The content is designed in the same pixels as the dialog.
+    content->resize(Scale().Size(content->size()));
+    ScaleChildGeometry(content, Scale());
     m_pBanner->setFixedHeight(Scale().Y(CSettingsBanner::kHeight));
+    scroll->setWidget(content);
+    // Smaller than designed only when the screen is: the scroll area gives up what is missing.
+    const QSize fitted = size().boundedTo(RoomOnScreen(this)).expandedTo(kLeastSize);
+    const QSize missing = (size() - fitted).expandedTo(QSize(0, 0));
+    scroll->resize(scroll->size() - missing);
+    for (QPushButton* button : {ok, cancel})
+        button->move(button->pos() - QPoint(missing.width(), missing.height()));
     // The pages are laid out for this size; a larger window would only add empty space.
-    setFixedSize(size());
+    setFixedSize(size() - missing);
 }
 
 CSettingsDlg::~CSettingsDlg() = default;
