@@ -5,7 +5,6 @@
 #include "ui/controls/MyListCtrl.h"
 #include "ui/dialogs/DataSourcesDlg.h"
 #include "ui/framework/SeeThrough.h"
-#include "ui/framework/TextConversion.h"
 #include "ui/main/OrvaneDlg.h"
 #include "ui/main/ProcessListPanel.h"
 #include "ui/settings/SettingsDlg.h"
@@ -22,15 +21,7 @@ void COrvaneDlg::OnSettings() {
 
 void COrvaneDlg::OnDataSources() {
     // A data source stays while a log writes to it, as the stored settings say.
-    const auto usedByLog = [](const std::string& name) {
-        const CSettings& s = AppSettings();
-        auto same = [&name](const std::string& other) {
-            return QString::compare(ToQString(name), ToQString(other), Qt::CaseInsensitive) == 0;
-        };
-        return (s.m_nLoggingType != 0 && same(s.m_strLoggingDsn.Get())) ||
-               (s.m_nReportType != 0 && same(s.m_strReportDsn.Get()));
-    };
-    CDataSourcesDlg dialog(usedByLog, m_session.GetSecretStore(), this);
+    CDataSourcesDlg dialog(LogsUsingDataSource, m_session.GetSecretStore(), this);
     dialog.exec();
 }
 
