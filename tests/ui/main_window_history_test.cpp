@@ -81,6 +81,9 @@ private slots:
         local->m_bTriggersActive = 1;
         local->m_notification.m_bVisual = 0;
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
+        // The test screen (800 x 800) is narrower than the window, which opens maximised
+        // there; these tests size the window themselves.
+        m_window->setWindowState(Qt::WindowNoState);
         m_window->show();
         QTRY_VERIFY_WITH_TIMEOUT(
             !m_session.GetHost(0)->m_bRunning && !m_session.GetHost(1)->m_bRunning, 20000);
@@ -177,6 +180,7 @@ private slots:
         QVERIFY(m_window->IsHistoryShown());
         m_window.reset();
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
+        m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(size);  // as its placement would be restored after a close
         QVERIFY(m_window->IsHistoryShown());
         QCOMPARE(m_window->History()->Span(), HistorySpan::Day);
@@ -185,6 +189,32 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             std::abs(m_window->History()->height() - height) <= 6,
             qPrintable(QString("%1, not %2").arg(m_window->History()->height()).arg(height)), 5000);
+    }
+
+    void atEveryFontTheWindowWithItsHistoryFitsASmallScreenAndNoPanelTextIsCut() {
+        // A 1280 x 720 screen less a title bar and a desktop panel.
+        const QSize screen(1280, 720 - 64);
+        const QFont before = QApplication::font();
+        m_window.reset();
+        for (int points : {8, 9, 12, 14}) {
+            QFont font = before;
+            font.setPointSize(points);
+            QApplication::setFont(font);
+            COrvaneDlg window(m_session, m_snapshot, nullptr);
+            window.SetHistoryShown(true);
+            window.show();
+            SelectHosts(window, {0});
+            window.RefreshNow();
+            const QSize least = window.minimumSize();
+            QVERIFY2(
+                least.width() <= screen.width() && least.height() <= screen.height(),
+                qPrintable(
+                    QString("%1 pt: %2 x %3").arg(points).arg(least.width()).arg(least.height())));
+            const QString cut = CutPanelText(window);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString("%1 pt: %2").arg(points).arg(cut)));
+        }
+        QApplication::setFont(before);
+        m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
     }
 };
 

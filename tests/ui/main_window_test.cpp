@@ -94,6 +94,9 @@ private slots:
         std::string error;
         QVERIFY2(StartWatchedSession(m_sshd, m_home, m_session, error), error.c_str());
         m_window = std::make_unique<COrvaneDlg>(m_session, m_snapshot, nullptr);
+        // The test screen (800 x 800) is narrower than the window, which opens maximised
+        // there; the resize tests size the window themselves.
+        m_window->setWindowState(Qt::WindowNoState);
         m_window->show();
     }
 
@@ -161,6 +164,9 @@ private slots:
         QVERIFY(!m_session.GetHost(0)->IsProcessListEnabled());
         QTRY_VERIFY_WITH_TIMEOUT((m_window->RefreshNow(), m_window->ProcessList()->RowCount() > 0),
                                  20000);
+        // Every caption and value whole, none running into the other.
+        const QString cut = CutPanelText(*m_window);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void processListKeepsItsPlaceAndSelectionAcrossPasses() {

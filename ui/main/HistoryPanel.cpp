@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kColumns = 3;
+constexpr int kChartHeight = 110;  // the least height of a chart
 
 const char* const kSpanNames[] = {"Last 15 minutes", "Last hour", "Last 24 hours"};
 
@@ -39,7 +41,7 @@ int InstanceFor(ValueInstances kind, const std::array<int, 3>& instances) {
 
 CReportChart* NewChart(QWidget* parent) {
     auto* chart = new CReportChart(parent);
-    chart->setMinimumSize(200, 110);
+    chart->setMinimumSize(200, kChartHeight);
     // Charts take the room they are given: a large preferred size would grow the window.
     chart->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     chart->SetEmptyText("No data yet");
@@ -66,19 +68,29 @@ CHistoryPanel::CHistoryPanel(QWidget* parent) : QWidget(parent) {
     bar->addWidget(m_caption, 1);
     layout->addLayout(bar);
 
-    auto* grid = new QGridLayout;
+    // The charts scroll when the panel is shorter than both rows, so that the window with its
+    // history fits a small screen.
+    auto* charts = new QWidget;
+    auto* grid = new QGridLayout(charts);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
-    const auto& charts = HistoryCharts();
-    for (std::size_t i = 0; i < charts.size(); ++i) {
-        CReportChart* chart = NewChart(this);
-        chart->SetLegendShown(charts[i].values.size() > 1);
+    const auto& kinds = HistoryCharts();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        CReportChart* chart = NewChart(charts);
+        chart->SetLegendShown(kinds[i].values.size() > 1);
         m_charts.push_back(chart);
         grid->addWidget(chart, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
     }
-    m_hostsChart = NewChart(this);
+    m_hostsChart = NewChart(charts);
     grid->addWidget(m_hostsChart, 0, 0, 2, kColumns);
-    layout->addLayout(grid, 1);
-    // Both rows of charts fit at the least; the window makes room for that much.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(charts);
+    // One row of charts at the least.
+    scroll->setMinimumHeight(kChartHeight);
+    layout->addWidget(scroll, 1);
     setMinimumHeight(layout->minimumSize().height());
 
     connect(m_spanCombo, &QComboBox::activated, this, [this](int index) {

@@ -1,13 +1,17 @@
 #include "ui/main/HostPanels.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 
 #include "engine/ValueFacts.h"
+#include "engine/ValueFormat.h"
 #include "rules/Host.h"
 #include "ui/controls/ElidedText.h"
 #include "ui/framework/CommandIds.h"
@@ -20,13 +24,10 @@ const QRect CHostPanels::kDesignRect(303, 4, 318, 526);
 namespace {
 
 // One value panel: group, icon, and a caption and a value per row. Its captions are the values'
-// labels, its title their kind's name. Panels of the right column move by half the panels'
-// growth; both columns grow by the other half.
+// labels, its title their kind's name; the panels sit two by two, in this order.
 struct ValuePanel {
     int group, icon;
     PanelGroup image;
-    int x, y;
-    bool rightColumn;
     struct Row {
         int captionId;
         int valueId;
@@ -38,36 +39,24 @@ const ValuePanel kValuePanels[] = {
     {IDC_MEMORY_GROUP,
      IDC_MEMORY_ICON,
      PanelGroup::Memory,
-     303,
-     150,
-     false,
      {{IDC_MEMUSED_CAPTION, IDC_MEMUSED, MEMUSED},
       {IDC_MEMPAGES_CAPTION, IDC_MEMPAGES, MEMPAGES},
       {IDC_MEMPAGEFILE_CAPTION, IDC_MEMPAGEFILE, MEMPAGEFILE}}},
     {IDC_CPU_GROUP,
      IDC_CPU_ICON,
      PanelGroup::Cpu,
-     465,
-     150,
-     true,
      {{IDC_CPULOAD_CAPTION, IDC_CPULOAD, CPULOAD},
       {IDC_CPUPROCESSES_CAPTION, IDC_CPUPROCESSES, CPUPROCESSES},
       {IDC_CPUTHREADS_CAPTION, IDC_CPUTHREADS, CPUTHREADS}}},
     {IDC_DISK_GROUP,
      IDC_DISK_ICON,
      PanelGroup::Disk,
-     303,
-     256,
-     false,
      {{IDC_DISKREAD_CAPTION, IDC_DISKREAD, DISKREAD},
       {IDC_DISKWRITE_CAPTION, IDC_DISKWRITE, DISKWRITE},
       {IDC_DISKFREE_CAPTION, IDC_DISKFREE, DISKFREE}}},
     {IDC_NET_GROUP,
      IDC_NET_ICON,
      PanelGroup::Net,
-     465,
-     256,
-     true,
      {{IDC_NETRECEIVE_CAPTION, IDC_NETRECEIVE, NETRECEIVE},
       {IDC_NETSEND_CAPTION, IDC_NETSEND, NETSEND},
       {IDC_NETLINK_CAPTION, IDC_NETLINK, NETLINK}}},
@@ -93,6 +82,27 @@ void SetComboItems(QComboBox* combo, const std::vector<std::string>& names, int 
     combo->setEnabled(combo->count() >= 2);
 }
 
+// A date as long as any: the longest weekday and month names, a two-digit day.
+constexpr time_t kLongestDate = 1'790'777'600;  // Wednesday, September 30, 2026
+
+// A group box with its kind's icon at the right end of its title row.
+class IconGroupBox : public QGroupBox {
+public:
+    IconGroupBox(const QString& title, QLabel* icon, QWidget* parent)
+        : QGroupBox(title, parent), m_icon(icon) {
+        icon->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QGroupBox::resizeEvent(event);
+        m_icon->move(width() - m_icon->width() - 6, 2);
+    }
+
+private:
+    QLabel* m_icon;
+};
+
 // The host's choice for each instance list, in ValueInstances order.
 constexpr int32_t CHost::*kChosenInstance[] = {nullptr, &CHost::m_nSelComboCpu,
                                                &CHost::m_nSelComboDisk, &CHost::m_nSelComboNet};
@@ -106,94 +116,135 @@ int ChosenInstance(const CHost& host, ValueInstances instances) {
 
 CHostPanels::CHostPanels(QWidget* parent) : QWidget(parent) {
     setGeometry(kDesignRect);
-    m_layout.Attach(this, true, 100);
-    auto group = [this](int id, const QString& title, int x, int y, int w, int h) {
-        return Place(new QGroupBox(title, this), id, x, y, w, h);
-    };
-    // Controls that take the panels' whole growth in width.
-    std::vector<QWidget*> wide;
+    const QFontMetrics metrics(font());
+    // Widths of the longest texts a value shows, so that none is cut in this font.
+    const int rateWidth = metrics.horizontalAdvance("999.9 MB/s (100%)");
+    const int dateWidth =
+        metrics.horizontalAdvance(ToQString(CValueFormat::FormatBootTime(kLongestDate, 0)));
+    const int upTimeWidth = metrics.horizontalAdvance(
+        ToQString(CValueFormat::FormatUptime(((999 * 24 + 23) * 60 + 59) * 60 + 59)));
+    // Names and versions are long by nature: they end in "…", whole in their tool tips.
+    const int nameWidth = metrics.horizontalAdvance(QString(16, 'x'));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(4);
 
     // Instance choice and averages.
-    wide.push_back(group(IDC_DISPLAY_GROUP, "Display", 303, 4, 318, 112));
+    auto* display = new QGroupBox("Display", this);
+    CMyDialog::SetControlId(display, IDC_DISPLAY_GROUP);
+    auto* choices = new QGridLayout(display);
     const char* names[] = {"CPU", "Disk", "Net"};
     const int labelIds[] = {IDC_CPU_INSTANCE_LABEL, IDC_DISK_INSTANCE_LABEL,
                             IDC_NET_INSTANCE_LABEL};
     const int comboIds[] = {IDC_CPU_INSTANCE, IDC_DISK_INSTANCE, IDC_NET_INSTANCE};
     for (int i = 0; i < 3; ++i) {
-        AddLabel(labelIds[i], names[i], 313, 26 + 30 * i, 40);
-        QComboBox* combo = new QComboBox(this);
+        choices->addWidget(AddCaption(labelIds[i], names[i]), i, 0);
+        QComboBox* combo = new QComboBox(display);
+        CMyDialog::SetControlId(combo, comboIds[i]);
+        // An instance name as long as a rate's text shows whole; longer ones are cut.
+        combo->setMinimumContentsLength(12);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_instanceCombos[std::size_t(i)] = combo;
-        wide.push_back(Place(combo, comboIds[i], 356, 24 + 30 * i, 257, 26));
+        choices->addWidget(combo, i, 1);
         connect(combo, &QComboBox::activated, this,
                 [this, i](int index) { emit instanceChosen(i, index); });
     }
+    choices->setColumnStretch(1, 1);
+    root->addWidget(display);
     m_pAverage = new CElidedCheckBox("Average values", this);
-    Place(m_pAverage, IDC_AVERAGE, 305, 120, 240, 24);
+    CMyDialog::SetControlId(m_pAverage, IDC_AVERAGE);
+    m_pAverage->setMinimumWidth(metrics.horizontalAdvance("Average values") + 24);
+    m_pAverage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pReset = new QPushButton("Reset...", this);
-    Place(m_pReset, IDC_RESET, 549, 119, 72, 26);
-    m_layout.AddControl(m_pReset, 100, 0, 0, 0);
+    CMyDialog::SetControlId(m_pReset, IDC_RESET);
+    auto* averages = new QHBoxLayout;
+    averages->addWidget(m_pAverage, 1);
+    averages->addWidget(m_pReset);
+    root->addLayout(averages);
     connect(m_pAverage, &QCheckBox::clicked, this, &CHostPanels::averageClicked);
     connect(m_pReset, &QPushButton::clicked, this, &CHostPanels::resetClicked);
 
-    // The four value panels.
+    // The four value panels, two by two, as wide as each other.
+    auto* panels = new QGridLayout;
+    panels->setSpacing(6);
+    std::vector<QWidget*> boxes;
     for (const ValuePanel& p : kValuePanels) {
-        const int left = p.rightColumn ? 50 : 0;
-        QWidget* box = group(p.group, KindName(KindOf(p.rows[0].value)), p.x, p.y, 156, 100);
-        m_layout.AddControl(box, left, 0, 50, 0);
-        auto* icon = new QLabel(this);
+        auto* icon = new QLabel;
         icon->setPixmap(GroupIcon(p.image).pixmap(16, 16));
-        m_layout.AddControl(Place(icon, p.icon, p.x + 134, p.y + 2, 16, 16), left, 0, 0, 0);
+        icon->setFixedSize(16, 16);
+        CMyDialog::SetControlId(icon, p.icon);
+        auto* box = new IconGroupBox(KindName(KindOf(p.rows[0].value)), icon, this);
+        CMyDialog::SetControlId(box, p.group);
+        auto* rows = new QGridLayout(box);
         for (int r = 0; r < 3; ++r) {
             const ValuePanel::Row& row = p.rows[r];
-            QWidget* caption =
-                AddLabel(row.captionId, FactOf(row.value).label, p.x + 8, p.y + 22 + 24 * r, 62);
-            m_layout.AddControl(caption, left, 0, 0, 0);
-            CElidedLabel* value = AddLabel(row.valueId, "", p.x + 48, p.y + 22 + 24 * r, 102,
-                                           Qt::AlignRight | Qt::AlignVCenter);
-            m_layout.AddControl(value, left, 0, 50, 0);
+            rows->addWidget(AddCaption(row.captionId, FactOf(row.value).label), r, 0);
+            CElidedLabel* value =
+                AddValue(row.valueId, rateWidth, Qt::AlignRight | Qt::AlignVCenter);
+            rows->addWidget(value, r, 1);
             m_valueLabels.push_back({row.value, value});
         }
+        rows->setColumnStretch(1, 1);
+        panels->addWidget(box, static_cast<int>(boxes.size()) / 2,
+                          static_cast<int>(boxes.size()) % 2);
+        boxes.push_back(box);
     }
+    int widest = 0;
+    for (QWidget* box : boxes) widest = std::max(widest, box->minimumSizeHint().width());
+    for (QWidget* box : boxes) box->setMinimumWidth(widest);
+    panels->setColumnStretch(0, 1);
+    panels->setColumnStretch(1, 1);
+    root->addLayout(panels);
 
-    // Session and system texts.
-    wide.push_back(group(IDC_SESSION_GROUP, "Session", 303, 360, 318, 62));
-    // Captions as narrow as the longest one, so the dates and the kernel version fit whole.
-    AddLabel(IDC_BOOT_TIME_CAPTION, "Boottime", 311, 378, 60);
-    wide.push_back(AddLabel(IDC_BOOT_TIME, "", 373, 378, 245));
-    AddLabel(IDC_UP_TIME_CAPTION, "Uptime", 311, 398, 60);
-    wide.push_back(AddLabel(IDC_UP_TIME, "", 373, 398, 245));
+    // Session and system texts, captions as wide as the longest one.
+    auto textBox = [this](int id, const char* title) {
+        auto* box = new QGroupBox(title, this);
+        CMyDialog::SetControlId(box, id);
+        auto* rows = new QGridLayout(box);
+        rows->setColumnStretch(1, 1);
+        return std::make_pair(box, rows);
+    };
+    auto [session, sessionRows] = textBox(IDC_SESSION_GROUP, "Session");
+    sessionRows->addWidget(AddCaption(IDC_BOOT_TIME_CAPTION, "Boottime"), 0, 0);
+    sessionRows->addWidget(AddValue(IDC_BOOT_TIME, dateWidth), 0, 1);
+    sessionRows->addWidget(AddCaption(IDC_UP_TIME_CAPTION, "Uptime"), 1, 0);
+    sessionRows->addWidget(AddValue(IDC_UP_TIME, upTimeWidth), 1, 1);
+    root->addWidget(session);
     // The machine's own facts: distribution, kernel, installation and firmware dates.
-    wide.push_back(group(IDC_SYSTEM_GROUP, "System", 303, 426, 318, 104));
+    auto [system, systemRows] = textBox(IDC_SYSTEM_GROUP, "System");
     const char* systemCaptions[] = {"Name", "Version", "Installed", "BIOS"};
     const int systemCaptionIds[] = {IDC_SYSTEM_NAME_CAPTION, IDC_SYSTEM_VERSION_CAPTION,
                                     IDC_INSTALL_DATE_CAPTION, IDC_BIOS_DATE_CAPTION};
     const int systemIds[] = {IDC_SYSTEM_NAME, IDC_SYSTEM_VERSION, IDC_INSTALL_DATE, IDC_BIOS_DATE};
     for (int i = 0; i < 4; ++i) {
-        AddLabel(systemCaptionIds[i], systemCaptions[i], 311, 444 + 20 * i, 60);
-        CElidedLabel* text = AddLabel(systemIds[i], "", 373, 444 + 20 * i, 245);
+        systemRows->addWidget(AddCaption(systemCaptionIds[i], systemCaptions[i]), i, 0);
+        CElidedLabel* text = AddValue(systemIds[i], i < 2 ? nameWidth : dateWidth);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        wide.push_back(text);
+        systemRows->addWidget(text, i, 1);
     }
-    for (QWidget* widget : wide) m_layout.AddControl(widget, 0, 0, 100, 0);
-
-    // Group boxes stay behind the controls placed on them.
-    for (QGroupBox* box : findChildren<QGroupBox*>()) box->lower();
+    systemRows->setRowStretch(4, 1);
+    // The system texts take the height the window gives beyond the panels' own.
+    root->addWidget(system, 1);
 }
 
-QWidget* CHostPanels::Place(QWidget* widget, int id, int x, int y, int width, int height) {
-    // Designed in the window's client; placed in the panels.
-    widget->setGeometry(x - kDesignRect.x(), y - kDesignRect.y(), width, height);
-    CMyDialog::SetControlId(widget, id);
-    return widget;
+QLabel* CHostPanels::AddCaption(int id, const QString& text) {
+    // Never cut: the layout gives the caption column its widest caption.
+    auto* caption = new QLabel(text, this);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    CMyDialog::SetControlId(caption, id);
+    return caption;
 }
 
-CElidedLabel* CHostPanels::AddLabel(int id, const QString& text, int x, int y, int width,
-                                    Qt::Alignment align) {
-    // Values that do not fit end in "…" and show whole in their tool tip.
+CElidedLabel* CHostPanels::AddValue(int id, int leastWidth, Qt::Alignment align) {
+    // At least as wide as its longest usual text; what is longer still ends in "…" and shows
+    // whole in its tool tip. Its width follows the room, not the text it shows.
     auto* label = new CElidedLabel(this);
-    label->SetText(text);
     label->setAlignment(align);
-    Place(label, id, x, y, width, 20);
+    label->setMinimumWidth(leastWidth + 4);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    CMyDialog::SetControlId(label, id);
     m_texts[id] = label;
     return label;
 }
@@ -249,7 +300,7 @@ void CHostPanels::EnableControls(bool on) {
 }
 
 QString CHostPanels::ControlText(int controlId) const {
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* control : findChildren<QWidget*>()) {
         if (CMyDialog::ControlId(control) != controlId) continue;
         if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();

@@ -1,17 +1,18 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <map>
 #include <vector>
 
 #include "engine/ValueFacts.h"
-#include "ui/framework/ResizeCtrl.h"
 
 class CElidedCheckBox;
 class CElidedLabel;
 class CHost;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 // Control numbers of the host panels (the string table's tool tips use them too); the instance
@@ -82,7 +83,8 @@ class CHostPanels : public QWidget {
     Q_OBJECT
 
 public:
-    // Where the panels sit in the window's client as designed.
+    // Where the panels sit in the window's client as designed; a larger font makes them
+    // larger (minimumSizeHint).
     static const QRect kDesignRect;
 
     explicit CHostPanels(QWidget* parent);
@@ -113,15 +115,14 @@ private:
         CElidedLabel* label;
     };
 
-    CElidedLabel* AddLabel(int id, const QString& text, int x, int y, int width,
+    QLabel* AddCaption(int id, const QString& text);
+    CElidedLabel* AddValue(int id, int leastWidth,
                            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-    QWidget* Place(QWidget* widget, int id, int x, int y, int width, int height);
     void SetLabelText(int controlId, const QString& text);
 
     std::array<QComboBox*, 3> m_instanceCombos{};  // CPU, disk, net
     CElidedCheckBox* m_pAverage = nullptr;
     QPushButton* m_pReset = nullptr;
     std::vector<ValueLabel> m_valueLabels;
-    std::map<int, CElidedLabel*> m_texts;  // every label, by control number
-    CResizeCtrl m_layout;
+    std::map<int, CElidedLabel*> m_texts;  // every value and system text, by control number
 };

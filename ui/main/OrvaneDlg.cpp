@@ -67,7 +67,8 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     BuildMenu();
     BuildControls();
     InitDialog();
-    SetDesignSize(kDesignWidth, kDesignHeight);
+    // The scale of the design, not of the room a larger font added.
+    SetDesignSize(kDesignWidth + m_fontGrowth.width(), kDesignHeight + m_fontGrowth.height());
     // The window resizes; its client follows through the rules of m_layout.
     Resize().Enable(true);
     Resize().ShowGripper(true);
@@ -93,7 +94,8 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
 
     m_layout.Attach(m_pClient, true, 100);
     InstallResizeRules();
-    m_minWindow = minimumSize();
+    // With the history shown the panels may scroll: its least size starts from the layout's.
+    m_minWindow = minimumSizeHint();
     RestorePlacement(true, true, kMainWindowKey);
     if (AppSettings().m_bDisableProcesses) SetProcessesPanel(false);
     RestoreHistory();

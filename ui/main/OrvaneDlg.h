@@ -25,6 +25,7 @@ class DatabaseLogs;
 class QComboBox;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 
 // Where the main window keeps its placement and its history choices.
@@ -94,7 +95,11 @@ protected:
 private:
     void BuildMenu();
     void BuildControls();
+    // Places the client's controls as designed, grown where the font needs more room.
+    void PlaceForFont();
     void InstallResizeRules();
+    // The panels' pane as wide as the client and a scroll bar.
+    void UpdateClientAreaWidth();
     void CreateTray();
     void ConnectSink();
 
@@ -116,6 +121,8 @@ private:
     // The history charts of the selection, when shown.
     void RefreshHistory();
     void RestoreHistory();
+    // Gives the history up to wanted pixels of the splitter's height.
+    void SplitForHistory(int wanted);
     void SaveHistoryChoice() const;
     // Keeps the history of the instances the selected host's combos choose.
     void WatchChosenInstances(CHost& host);
@@ -165,10 +172,15 @@ private:
     COnlineCommands m_online{this};
 
     QMenuBar* m_pMenuBar = nullptr;
+    QScrollArea* m_pClientArea = nullptr;  // scrolls the client when the window is shorter
     QWidget* m_pClient = nullptr;
     CResizeCtrl m_layout;
-    // The host list's controls and the panels at their places in the window as designed.
+    // The host list's controls and the panels at their places in the client, as designed and
+    // grown for the font; the client's size that gives, and the processes panel's share of it.
     std::map<const QWidget*, QRect> m_designRects;
+    QSize m_clientSize;
+    QSize m_fontGrowth;  // what the font added to the design
+    int m_processesWidth = 0;
     QComboBox* m_pDisplayValue = nullptr;
     CMyListCtrl* m_pHostList = nullptr;
     QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr;

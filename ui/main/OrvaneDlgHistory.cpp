@@ -2,7 +2,9 @@
 // handing them the selected hosts on every refresh.
 #include <QAction>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <algorithm>
@@ -57,18 +59,18 @@ void COrvaneDlg::SetHistoryShown(bool on) {
             }
         }
         m_pHistory->show();
-        const int total = m_pSplitter->height();
-        m_pSplitter->setSizes({std::max(0, total - height), height});
+        // The splitter takes the window's new height first.
+        layout()->activate();
+        SplitForHistory(height);
         if (m_pHistory->isVisible()) m_nHistoryHeight = m_pHistory->height();
         RefreshHistory();
     } else {
         m_nHistoryHeight = m_pHistory->height();
+        // The history and the handle above it, as laid out.
+        const int taken = m_pHistory->geometry().bottom() - m_pClientArea->geometry().bottom();
         m_pHistory->hide();
         Resize().SetMinTrackSize(m_minWindow.width(), m_minWindow.height());
-        if (free) {
-            resize(width(), std::max(m_minWindow.height(),
-                                     height() - m_nHistoryHeight - m_pSplitter->handleWidth()));
-        }
+        if (free) resize(width(), std::max(m_minWindow.height(), height() - taken));
     }
     SaveHistoryChoice();
 }
@@ -98,9 +100,15 @@ void COrvaneDlg::RestoreHistory() {
     if (!isMaximized()) resize(width(), std::max(height0, minimumHeight()));
     // The splitter knows its own height once the window is laid out.
     const int wanted = m_nHistoryHeight;
-    QTimer::singleShot(0, this, [this, wanted] {
-        m_pSplitter->setSizes({std::max(0, m_pSplitter->height() - wanted), wanted});
-    });
+    QTimer::singleShot(0, this, [this, wanted] { SplitForHistory(wanted); });
+}
+
+void COrvaneDlg::SplitForHistory(int wanted) {
+    // The wanted height, but the panels above stay whole while the history keeps its least.
+    const int total = m_pSplitter->height() - m_pSplitter->handleWidth();
+    const int whole = m_pClientArea->frameWidth() * 2 + m_clientSize.height();
+    const int shown = std::max(m_pHistory->minimumHeight(), std::min(wanted, total - whole));
+    m_pSplitter->setSizes({std::max(0, total - shown), shown});
 }
 
 void COrvaneDlg::SaveHistoryChoice() const {

@@ -1,10 +1,13 @@
-// The main window's menus, its host list, where the panels go, and the resize rules.
+// The main window's menus, its host list, where the panels go for the font, and the resize
+// rules.
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "engine/ValueFacts.h"
@@ -22,6 +25,8 @@ constexpr int kClientWidth = 861;
 constexpr int kClientHeight = 560;
 // How much narrower the window was designed without the processes panel.
 constexpr int kProcessesPanelWidth = 869 - 671;
+// The least height of the panels' pane beside the history; shorter, they scroll.
+constexpr int kLeastClientHeight = 300;
 
 const QString kNotYet = "Not available yet";
 
@@ -84,42 +89,38 @@ void COrvaneDlg::BuildMenu() {
 }
 
 void COrvaneDlg::BuildControls() {
+    // A child of the window at once, so that Control finds what is placed on it.
     m_pClient = new QWidget(this);
     m_pClient->resize(kClientWidth, kClientHeight);
-    auto place = [this](QWidget* widget, int id, int x, int y, int w, int h) {
-        widget->setGeometry(x, y, w, h);
-        if (id) {
-            SetControlId(widget, id);
-            m_designRects[widget] = QRect(x, y, w, h);
-        }
+    auto place = [this](QWidget* widget, int id) {
+        SetControlId(widget, id);
         return widget;
     };
-    auto group = [&](int id, const char* title, int x, int y, int w, int h) {
-        return place(new QGroupBox(title, m_pClient), id, x, y, w, h);
+    auto group = [&](int id, const char* title) {
+        return place(new QGroupBox(title, m_pClient), id);
     };
 
     // Hosts.
-    group(IDC_HOSTS_GROUP, "Hosts", 7, 4, 290, 490);
+    group(IDC_HOSTS_GROUP, "Hosts");
     m_pDisplayValue = new QComboBox(m_pClient);
     // "CPU - Load", ..., "Net - Link", in value order.
     for (const ValueFact& fact : ValueFacts()) {
         m_pDisplayValue->addItem(QString("%1 - %2").arg(KindName(KindOf(fact.value)), fact.label));
     }
-    place(m_pDisplayValue, IDC_DISPLAY_VALUE, 17, 24, 270, 26);
+    place(m_pDisplayValue, IDC_DISPLAY_VALUE);
     m_pHostList = new CMyListCtrl(m_pClient);
-    place(m_pHostList, IDC_HOST_LIST, 17, 56, 270, 428);
+    place(m_pHostList, IDC_HOST_LIST);
     m_pAdd = new QPushButton("Add...", m_pClient);
     m_pEdit = new QPushButton("Edit...", m_pClient);
     m_pRemove = new QPushButton("Remove...", m_pClient);
-    place(m_pAdd, IDC_ADD, 7, 502, 92, 28);
-    place(m_pEdit, IDC_EDIT, 106, 502, 92, 28);
-    place(m_pRemove, IDC_REMOVE, 205, 502, 92, 28);
+    place(m_pAdd, IDC_ADD);
+    place(m_pEdit, IDC_EDIT);
+    place(m_pRemove, IDC_REMOVE);
 
     // The selected host's panels and processes.
     m_pPanels = new CHostPanels(m_pClient);
-    m_designRects[m_pPanels] = CHostPanels::kDesignRect;
     m_pProcesses = new CProcessListPanel(m_pClient);
-    m_designRects[m_pProcesses] = CProcessListPanel::kDesignRect;
+    PlaceForFont();
 
     // Group boxes stay behind the controls placed on them.
     for (QGroupBox* box : m_pClient->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
@@ -130,18 +131,61 @@ void COrvaneDlg::BuildControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(m_pMenuBar);
-    // The panels keep their designed height; a taller window gives the rest to the history.
-    m_pClient->setMinimumHeight(kClientHeight);
+    // The panels keep their laid-out size and scroll when the window is shorter, so a small
+    // screen still holds the window with its history; a taller window gives the rest to the
+    // history.
+    m_pClient->setMinimumSize(m_clientSize);
+    m_pClientArea = new QScrollArea;
+    m_pClientArea->setFrameShape(QFrame::NoFrame);
+    m_pClientArea->setWidgetResizable(true);
+    m_pClientArea->setWidget(m_pClient);
+    m_pClientArea->setMinimumHeight(std::min(m_clientSize.height(), kLeastClientHeight));
+    // Never sideways: the window is as wide as the client and a scroll bar beside it.
+    m_pClientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pHistory = new CHistoryPanel;
     m_pHistory->hide();
     m_pSplitter = new QSplitter(Qt::Vertical, this);
     m_pSplitter->setChildrenCollapsible(false);
-    m_pSplitter->addWidget(m_pClient);
+    m_pSplitter->addWidget(m_pClientArea);
     m_pSplitter->addWidget(m_pHistory);
     m_pSplitter->setStretchFactor(0, 0);
     m_pSplitter->setStretchFactor(1, 1);
     layout->addWidget(m_pSplitter);
-    resize(kClientWidth, kClientHeight + m_pMenuBar->sizeHint().height());
+    UpdateClientAreaWidth();
+    resize(m_pClientArea->minimumWidth(), m_clientSize.height() + m_pMenuBar->sizeHint().height());
+}
+
+void COrvaneDlg::PlaceForFont() {
+    // As designed at the design font; a larger font widens the panels' column and moves the
+    // processes right, lengthens all three columns, and makes the buttons taller.
+    const QSize panels = m_pPanels->minimumSizeHint().expandedTo(CHostPanels::kDesignRect.size());
+    const QSize processes =
+        m_pProcesses->minimumSizeHint().expandedTo(CProcessListPanel::kDesignRect.size());
+    const int wider = panels.width() - CHostPanels::kDesignRect.width();
+    const int taller = std::max(panels.height() - CHostPanels::kDesignRect.height(),
+                                processes.height() - CProcessListPanel::kDesignRect.height());
+    const int comboHeight = std::max(26, m_pDisplayValue->sizeHint().height());
+    const int buttonHeight = std::max(28, m_pRemove->sizeHint().height());
+    const int bottom = 530 + taller;  // of the buttons and the panels
+    const auto design = [this](QWidget* widget, QRect r) {
+        widget->setGeometry(r);
+        m_designRects[widget] = r;
+    };
+    const int hostsBottom = bottom - buttonHeight - 8;
+    design(Control(IDC_HOSTS_GROUP), QRect(7, 4, 290, hostsBottom - 4));
+    design(m_pDisplayValue, QRect(17, 24, 270, comboHeight));
+    const int listTop = 24 + comboHeight + 6;
+    design(m_pHostList, QRect(17, listTop, 270, hostsBottom - 10 - listTop));
+    design(m_pAdd, QRect(7, bottom - buttonHeight, 92, buttonHeight));
+    design(m_pEdit, QRect(106, bottom - buttonHeight, 92, buttonHeight));
+    design(m_pRemove, QRect(205, bottom - buttonHeight, 92, buttonHeight));
+    design(m_pPanels, QRect(CHostPanels::kDesignRect.topLeft(), QSize(panels.width(), bottom - 4)));
+    const QRect p = CProcessListPanel::kDesignRect;
+    design(m_pProcesses, QRect(p.x() + wider, p.y(), processes.width(), bottom - 4));
+    m_processesWidth = kProcessesPanelWidth + processes.width() - p.width();
+    m_clientSize = QSize(kClientWidth + wider + processes.width() - p.width(), bottom + 30);
+    m_fontGrowth = m_clientSize - QSize(kClientWidth, kClientHeight);
+    m_pClient->resize(m_clientSize);
 }
 
 void COrvaneDlg::InstallResizeRules() {
@@ -164,9 +208,11 @@ void COrvaneDlg::InstallResizeRules() {
     };
     // Without the processes panel the rules start from a narrower window.
     const int referenceWidth =
-        m_bProcessesPanel ? kClientWidth : kClientWidth - kProcessesPanelWidth;
+        m_bProcessesPanel ? m_clientSize.width() : m_clientSize.width() - m_processesWidth;
+    m_pClient->setMinimumWidth(referenceWidth);
+    if (m_pClientArea) UpdateClientAreaWidth();
     const int dx = m_pClient->width() - referenceWidth;
-    const int dy = m_pClient->height() - kClientHeight;
+    const int dy = m_pClient->height() - m_clientSize.height();
     m_layout.RemoveAll();
     for (const Rule& rule : rules) {
         const auto& s = m_bProcessesPanel ? rule.withPanel : rule.withoutPanel;
@@ -179,4 +225,9 @@ void COrvaneDlg::InstallResizeRules() {
             m_layout.AddControl(widget, s[0], s[1], s[2], s[3]);
         }
     }
+}
+
+void COrvaneDlg::UpdateClientAreaWidth() {
+    const int bar = m_pClientArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_pClientArea->setMinimumWidth(m_pClient->minimumWidth() + bar);
 }

@@ -1,14 +1,16 @@
 #include "ui/main/ProcessListPanel.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "engine/HostValues.h"
 #include "engine/ProcessColumns.h"
-#include "ui/controls/ElidedText.h"
 #include "ui/controls/MyListCtrl.h"
 #include "ui/framework/CommandIds.h"
 #include "ui/framework/MyDialog.h"
@@ -72,30 +74,25 @@ private:
 CProcessListPanel::CProcessListPanel(QWidget* parent)
     : QWidget(parent), m_rows(std::make_unique<Rows>()) {
     setGeometry(kDesignRect);
-    auto place = [](QWidget* widget, int id, int x, int y, int w, int h) {
-        widget->setGeometry(x - kDesignRect.x(), y - kDesignRect.y(), w, h);
-        CMyDialog::SetControlId(widget, id);
-        return widget;
-    };
+    // Laid out from the font: the label as wide as its text, the choice and the list the rest.
     auto* group = new QGroupBox("Processes", this);
-    place(group, IDC_PROCESS_GROUP, 627, 4, 227, 526);
-    auto* label = new CElidedLabel(this);
-    label->SetText("Display");
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    place(label, IDC_PROCESS_LABEL, 637, 26, 50, 20);
-    m_pColumn = new QComboBox(this);
+    CMyDialog::SetControlId(group, IDC_PROCESS_GROUP);
+    auto* label = new QLabel("Display", group);
+    CMyDialog::SetControlId(label, IDC_PROCESS_LABEL);
+    m_pColumn = new QComboBox(group);
     for (const ProcessColumn& column : kProcessColumns) m_pColumn->addItem(column.name);
-    place(m_pColumn, IDC_PROCESS_COLUMN, 690, 24, 156, 26);
-    m_pList = new CMyListCtrl(this);
-    place(m_pList, IDC_PROCESS_LIST, 635, 56, 211, 466);
-    group->lower();
+    CMyDialog::SetControlId(m_pColumn, IDC_PROCESS_COLUMN);
+    m_pList = new CMyListCtrl(group);
+    CMyDialog::SetControlId(m_pList, IDC_PROCESS_LIST);
     m_pList->SetRowSource(m_rows.get());
-
-    // The group and the list take the panel's growth; the column choice its width.
-    m_layout.Attach(this, true, 100);
-    m_layout.AddControl(group, 0, 0, 100, 100);
-    m_layout.AddControl(m_pColumn, 0, 0, 100, 0);
-    m_layout.AddControl(m_pList, 0, 0, 100, 100);
+    auto* rows = new QGridLayout(group);
+    rows->addWidget(label, 0, 0);
+    rows->addWidget(m_pColumn, 0, 1);
+    rows->addWidget(m_pList, 1, 0, 1, 2);
+    rows->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(group);
 
     connect(m_pColumn, &QComboBox::activated, this, &CProcessListPanel::columnChosen);
 }
@@ -106,12 +103,20 @@ CProcessListPanel::~CProcessListPanel() {
 }
 
 void CProcessListPanel::AddColumns(float scaleX) {
-    m_pList->InsertColumn(0, "Name", int(90 * scaleX));
-    m_pList->InsertColumn(1, "Value", int(73 * scaleX), Qt::AlignRight);
+    // Values are short: their column is as wide as a long one in the list's font, and the
+    // names take the rest of the list's width and all it gains.
+    const QFontMetrics metrics(m_pList->font());
+    const int valueWidth =
+        metrics.horizontalAdvance("9999.9 MB/s") + metrics.averageCharWidth() * 2;
+    // The list's width as laid out now; the panel may not have been shown yet.
+    layout()->activate();
+    m_pList->parentWidget()->layout()->activate();
+    const int rows = m_pList->contentsRect().width();
+    m_pList->InsertColumn(0, "Name", std::max(int(90 * scaleX), rows - valueWidth));
+    m_pList->InsertColumn(1, "Value", valueWidth, Qt::AlignRight);
     m_pList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
     m_pList->SortBy(0, true);
-    // Process names are long and their values short.
-    m_pList->SetColumnGrowth(0, 70);
+    m_pList->SetColumnGrowth(0, 100);
     m_pList->SetLastColumnFills(true);
 }
 
@@ -156,7 +161,11 @@ void CProcessListPanel::EnableControls(bool on) {
 }
 
 void CProcessListPanel::SetShown(bool on) {
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // The group and every control on it: each says whether it is hidden. (Not deeper: a
+    // combo's list is a child of its own.)
+    QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls += m_pList->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
         control->setVisible(on);
     }
     setVisible(on);

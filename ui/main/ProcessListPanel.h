@@ -3,8 +3,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/framework/ResizeCtrl.h"
-
 class CHostSamples;
 class CMyListCtrl;
 class QComboBox;
@@ -18,7 +16,8 @@ class CProcessListPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // Where the panel sits in the window's client as designed.
+    // Where the panel sits in the window's client as designed; a larger font makes it larger
+    // (minimumSizeHint).
     static const QRect kDesignRect;
 
     explicit CProcessListPanel(QWidget* parent);
@@ -50,5 +49,4 @@ private:
     std::unique_ptr<Rows> m_rows;
     CMyListCtrl* m_pList = nullptr;
     QComboBox* m_pColumn = nullptr;
-    CResizeCtrl m_layout;
 };
