@@ -82,6 +82,9 @@ CProcessListPanel::CProcessListPanel(QWidget* parent)
     m_pColumn = new QComboBox(group);
     for (const ProcessColumn& column : kProcessColumns) m_pColumn->addItem(column.name);
     CMyDialog::SetControlId(m_pColumn, IDC_PROCESS_COLUMN);
+    // Not as wide as its longest entry: the panel stays narrow at large fonts.
+    m_pColumn->setMinimumContentsLength(10);
+    m_pColumn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pList = new CMyListCtrl(group);
     CMyDialog::SetControlId(m_pList, IDC_PROCESS_LIST);
     m_pList->SetRowSource(m_rows.get());
