@@ -103,6 +103,17 @@ private:
     QLabel* m_icon;
 };
 
+// Rows in a group box, with margins and gaps in the font's measure rather than the style's,
+// which a higher resolution grows as well: a larger font widens the panels once.
+QGridLayout* GroupRows(QGroupBox* box) {
+    auto* rows = new QGridLayout(box);
+    const int em = box->fontMetrics().averageCharWidth();
+    rows->setContentsMargins(em, em / 2, em, em);
+    rows->setHorizontalSpacing(em);
+    rows->setVerticalSpacing(2);
+    return rows;
+}
+
 // The host's choice for each instance list, in ValueInstances order.
 constexpr int32_t CHost::*kChosenInstance[] = {nullptr, &CHost::m_nSelComboCpu,
                                                &CHost::m_nSelComboDisk, &CHost::m_nSelComboNet};
@@ -133,7 +144,7 @@ CHostPanels::CHostPanels(QWidget* parent) : QWidget(parent) {
     // Instance choice and averages.
     auto* display = new QGroupBox("Display", this);
     CMyDialog::SetControlId(display, IDC_DISPLAY_GROUP);
-    auto* choices = new QGridLayout(display);
+    auto* choices = GroupRows(display);
     const char* names[] = {"CPU", "Disk", "Net"};
     const int labelIds[] = {IDC_CPU_INSTANCE_LABEL, IDC_DISK_INSTANCE_LABEL,
                             IDC_NET_INSTANCE_LABEL};
@@ -176,7 +187,7 @@ CHostPanels::CHostPanels(QWidget* parent) : QWidget(parent) {
         CMyDialog::SetControlId(icon, p.icon);
         auto* box = new IconGroupBox(KindName(KindOf(p.rows[0].value)), icon, this);
         CMyDialog::SetControlId(box, p.group);
-        auto* rows = new QGridLayout(box);
+        auto* rows = GroupRows(box);
         for (int r = 0; r < 3; ++r) {
             const ValuePanel::Row& row = p.rows[r];
             rows->addWidget(AddCaption(row.captionId, FactOf(row.value).label), r, 0);
@@ -201,7 +212,7 @@ CHostPanels::CHostPanels(QWidget* parent) : QWidget(parent) {
     auto textBox = [this](int id, const char* title) {
         auto* box = new QGroupBox(title, this);
         CMyDialog::SetControlId(box, id);
-        auto* rows = new QGridLayout(box);
+        auto* rows = GroupRows(box);
         rows->setColumnStretch(1, 1);
         return std::make_pair(box, rows);
     };
