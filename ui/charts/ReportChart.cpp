@@ -281,7 +281,7 @@ void CReportChart::EnsureLayout() const {
         int x = m_legend.left();
         for (int i = 0; i < count; ++i) {
             const int rowWidth = each ? each : needed[std::size_t(i)];
-            m_legendRows.emplace_back(x, y, i < shown ? rowWidth - 6 : 0, i < shown ? line : 0);
+            m_legendRows.emplace_back(x, y, i < shown ? rowWidth - 2 : 0, i < shown ? line : 0);
             x += rowWidth;
         }
     } else {
