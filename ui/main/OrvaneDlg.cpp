@@ -256,8 +256,6 @@ void COrvaneDlg::RunCommand(int commandId) {
             }
             PostRefresh();
             break;
-        case ID_SETTINGS:
-            OnSettings();
         case ID_CONNECT_ALL:
         case ID_DISCONNECT_ALL:
             for (int i = 0; i < m_session.GetHostCount(); ++i) {
@@ -270,6 +268,8 @@ void COrvaneDlg::RunCommand(int commandId) {
         case ID_DATA_SOURCES:
             OnDataSources();
             break;
+        case ID_SETTINGS:
+            OnSettings();
             break;
         case ID_FIND_COMPUTERS:
             ShowFindComputers();
@@ -337,12 +337,12 @@ void COrvaneDlg::Minimize() {
 }
 
 void COrvaneDlg::Maximize() {
-    CSystemTray::RestoreFromTray(this);
-    m_tray.SetMenuDefaultItem(ID_MINIMIZE);
     // From the tray the window comes back as it was; a window already shown is maximised.
     const bool shown = isVisible() && !isMinimized();
-    ApplySelection();
+    CSystemTray::RestoreFromTray(this);
     if (shown) showMaximized();
+    m_tray.SetMenuDefaultItem(ID_MINIMIZE);
+    ApplySelection();
     UpdateTrayItems();
 }
 
@@ -594,13 +594,13 @@ void COrvaneDlg::UpdateProcessHint() {
         hint = kConnectHost;
     } else if (host) {
         hint = kRetrieving;
-    }
-    m_pProcesses->SetHint(hint);
     } else if (m_session.GetHostCount() > 0 && m_pHostList->SelectedRows().empty()) {
         bool any = false;
         for (int i = 0; i < m_session.GetHostCount(); ++i)
             any = any || IsConnected(*m_session.GetHost(i));
         if (!any) hint = kConnectAll;
+    }
+    m_pProcesses->SetHint(hint);
 }
 
 void COrvaneDlg::UpdateTitle() {

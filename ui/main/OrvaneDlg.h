@@ -145,12 +145,12 @@ private:
     void OnFileSave(bool as);
     // The Settings dialog; after OK the settings are saved and applied.
     void OnSettings();
+    void OnDataSources();
     // What the new settings change beyond their values; the two flags are the values of
     // "DisableProcesses" and "ReconnectFail" before the dialog.
     void ApplySettings(bool disableProcessesBefore, bool reconnectFailBefore);
     void Minimize();
     void Maximize();
-    void OnDataSources();
     void Exit();
     void ShowFailure(CHost& host);
     // Loads a session file (null: asks for one) and says why when it cannot.

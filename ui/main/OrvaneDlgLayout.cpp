@@ -58,27 +58,27 @@ void COrvaneDlg::BuildMenu() {
     QMenu* database = m_pMenuBar->addMenu("&Database");
     add(database, "&Application Log...", ID_APPLICATION_LOG, QKeySequence("Ctrl+A"));
     add(database, "&Report Log...", ID_REPORT_LOG, QKeySequence("Ctrl+R"));
+    database->addSeparator();
+    add(database, "Data &Sources...", ID_DATA_SOURCES);
     QMenu* network = m_pMenuBar->addMenu("&Network");
     add(network, "&Find Computers...", ID_FIND_COMPUTERS);
     // Traces the single selected host, as the host list's menu does.
     QAction* traceRoute = add(network, "&Trace Route...", ID_TRACE_ROUTE);
     connect(network, &QMenu::aboutToShow, this, [this, traceRoute] {
         const bool one = m_session.GetHost(m_nSelectedHost) != nullptr;
-    database->addSeparator();
-    add(database, "Data &Sources...", ID_DATA_SOURCES);
         traceRoute->setEnabled(one);
         traceRoute->setToolTip(one ? QString() : "Select one host in the host list first.");
     });
+    network->addSeparator();
+    // Every host of the session at once, as a session opened without connecting needs.
+    add(network, "&Connect All Hosts", ID_CONNECT_ALL, QKeySequence("Ctrl+K"));
+    add(network, "&Disconnect All Hosts", ID_DISCONNECT_ALL);
     QMenu* view = m_pMenuBar->addMenu("&View");
     m_pHistoryAction = view->addAction("&History");
     m_pHistoryAction->setCheckable(true);
     m_pHistoryAction->setShortcut(QKeySequence("Ctrl+H"));
     m_pHistoryAction->setToolTip("Charts of the selected hosts' values over the last day");
     connect(m_pHistoryAction, &QAction::toggled, this, &COrvaneDlg::SetHistoryShown);
-    network->addSeparator();
-    // Every host of the session at once, as a session opened without connecting needs.
-    add(network, "&Connect All Hosts", ID_CONNECT_ALL, QKeySequence("Ctrl+K"));
-    add(network, "&Disconnect All Hosts", ID_DISCONNECT_ALL);
     QMenu* help = m_pMenuBar->addMenu("&Help");
     add(help, "Online &Documentation...", ID_ONLINE_DOCUMENTATION, QKeySequence("F1"));
     add(help, "Check For &Updates...", ID_CHECK_UPDATES);
