@@ -47,7 +47,7 @@ check "orvane: --user needs a value" --headless --user
 check "orvane: --metrics-listen '0.0.0.0:9464' is not a loopback address" \
     --headless --metrics-listen 0.0.0.0:9464
 check "orvane: --metrics-listen 'monitor' is not an IPv4 address" --headless --metrics-listen monitor:1
-check "orvane: --metrics-listen '127.0.0.1:99999' has no port" --headless --metrics-listen 127.0.0.1:99999
+check "orvane: --metrics-listen '127.0.0.1:99999' does not give a port number" --headless --metrics-listen 127.0.0.1:99999
 check "orvane: --metrics-allow-remote goes with --metrics-listen" --headless --metrics-allow-remote
 check "orvane: --log-query needs a value" --log-query
 check "orvane: unknown option '--bogus'" --log-query dsn --bogus
