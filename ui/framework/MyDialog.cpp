@@ -156,16 +156,17 @@ void CMyDialog::SavePlacement(bool position, bool size, const std::string& key) 
     }
 }
 
-void CMyDialog::RestorePlacement(bool position, bool size, const std::string& key) {
+bool CMyDialog::RestorePlacement(bool position, bool size, const std::string& key) {
     CRegistry reg;
-    if (reg.Create(HKEY_CURRENT_USER, "%s", key.c_str()) != ERROR_SUCCESS) return;
+    if (reg.Create(HKEY_CURRENT_USER, "%s", key.c_str()) != ERROR_SUCCESS) return false;
     int32_t x = 0, y = 0, w = 0, h = 0;
     reg.ReadDword("HorizPos", x, 0);
     reg.ReadDword("VertPos", y, 0);
     reg.ReadDword("HorizSize", w, 0);
     reg.ReadDword("VertSize", h, 0);
     if (position && x != 0 && y != 0) move(x, y);
-    if (size && w > 0 && h > 0) {
+    const bool sized = size && w > 0 && h > 0;
+    if (sized) {
         // A window whose resize engine is off keeps a fixed size; give it the stored one.
         if (m_resize.IsEnabled() || minimumSize() != maximumSize()) {
             resize(w, h);
@@ -174,6 +175,7 @@ void CMyDialog::RestorePlacement(bool position, bool size, const std::string& ke
         }
     }
     if ((position || size) && isWindow()) FitWindowOntoScreen(this);
+    return sized;
 }
 
 void CMyDialog::keyPressEvent(QKeyEvent* event) {

@@ -53,9 +53,10 @@ public:
     // values "HorizPos", "VertPos", "HorizSize" and "VertSize" of the key, a path under
     // HKEY_CURRENT_USER. A stored position is restored only when both coordinates are not 0,
     // a size only when both extents are not 0; the window then goes fully onto a connected
-    // screen, maximised when larger than it (FitWindowOntoScreen).
+    // screen, maximised when larger than it (FitWindowOntoScreen). RestorePlacement says
+    // whether it gave the window a stored size.
     void SavePlacement(bool position, bool size, const std::string& key);
-    void RestorePlacement(bool position, bool size, const std::string& key);
+    bool RestorePlacement(bool position, bool size, const std::string& key);
 
     CResizeCtrl& Resize() { return m_resize; }
 

@@ -96,9 +96,9 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
     InstallResizeRules();
     // With the history shown the panels may scroll: its least size starts from the layout's.
     m_minWindow = minimumSizeHint();
-    RestorePlacement(true, true, kMainWindowKey);
+    const bool sized = RestorePlacement(true, true, kMainWindowKey);
     if (AppSettings().m_bDisableProcesses) SetProcessesPanel(false);
-    RestoreHistory();
+    RestoreHistory(sized);
 
     connect(m_pDisplayValue, &QComboBox::activated, this, &COrvaneDlg::OnDisplayValue);
     connect(m_pPanels, &CHostPanels::instanceChosen, this, &COrvaneDlg::OnInstanceChosen);

@@ -120,7 +120,8 @@ private:
     void UpdateTrayItems();
     // The history charts of the selection, when shown.
     void RefreshHistory();
-    void RestoreHistory();
+    // sized: the window has its stored size, taken with the history as it was then.
+    void RestoreHistory(bool sized);
     // Gives the history up to wanted pixels of the splitter's height.
     void SplitForHistory(int wanted);
     void SaveHistoryChoice() const;

@@ -75,7 +75,7 @@ void COrvaneDlg::SetHistoryShown(bool on) {
     SaveHistoryChoice();
 }
 
-void COrvaneDlg::RestoreHistory() {
+void COrvaneDlg::RestoreHistory(bool sized) {
     CRegistry reg;
     int32_t shown = 0, height = kHistoryDefaultHeight, span = 0;
     if (reg.Create(HKEY_CURRENT_USER, "%s", kMainWindowKey) == ERROR_SUCCESS) {
@@ -94,10 +94,11 @@ void COrvaneDlg::RestoreHistory() {
         SaveHistoryChoice();
     });
     if (!shown) return;
-    // The stored window size was taken with the history shown: it is not grown again.
+    // A stored window size was taken with the history shown: it is not grown again. A first
+    // start grows the designed window by the history, as far as the screen allows.
     const int height0 = this->height();
     SetHistoryShown(true);
-    if (!isMaximized()) resize(width(), std::max(height0, minimumHeight()));
+    if (sized && !isMaximized()) resize(width(), std::max(height0, minimumHeight()));
     // The splitter knows its own height once the window is laid out.
     const int wanted = m_nHistoryHeight;
     QTimer::singleShot(0, this, [this, wanted] { SplitForHistory(wanted); });
