@@ -196,7 +196,7 @@ private slots:
         const QSize screen(1280, 720 - 64);
         const QFont before = QApplication::font();
         m_window.reset();
-        for (int points : {8, 9, 12, 14}) {
+        for (int points : {8, 9, 12, 14, 16}) {
             QFont font = before;
             font.setPointSize(points);
             QApplication::setFont(font);

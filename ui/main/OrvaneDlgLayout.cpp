@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/ValueFacts.h"
 #include "ui/controls/MyListCtrl.h"
@@ -22,6 +23,11 @@ namespace {
 
 // The client area as designed, below the menu bar.
 constexpr int kClientWidth = 861;
+// The host column as designed, and the least it gives up to a large font (its names elide).
+constexpr int kHostsColumnWidth = 290;
+constexpr int kHostsColumnLeast = 230;
+// The widest the window's least width may be: a 1280-pixel screen less a window frame.
+constexpr int kLeastWidthBudget = 1270;
 constexpr int kClientHeight = 560;
 // How much narrower the window was designed without the processes panel.
 constexpr int kProcessesPanelWidth = 869 - 671;
@@ -171,19 +177,30 @@ void COrvaneDlg::PlaceForFont() {
         widget->setGeometry(r);
         m_designRects[widget] = r;
     };
-    const int hostsBottom = bottom - buttonHeight - 8;
-    design(Control(IDC_HOSTS_GROUP), QRect(7, 4, 290, hostsBottom - 4));
-    design(m_pDisplayValue, QRect(17, 24, 270, comboHeight));
-    const int listTop = 24 + comboHeight + 6;
-    design(m_pHostList, QRect(17, listTop, 270, hostsBottom - 10 - listTop));
-    design(m_pAdd, QRect(7, bottom - buttonHeight, 92, buttonHeight));
-    design(m_pEdit, QRect(106, bottom - buttonHeight, 92, buttonHeight));
-    design(m_pRemove, QRect(205, bottom - buttonHeight, 92, buttonHeight));
-    design(m_pPanels, QRect(CHostPanels::kDesignRect.topLeft(), QSize(panels.width(), bottom - 4)));
     const QRect p = CProcessListPanel::kDesignRect;
-    design(m_pProcesses, QRect(p.x() + wider, p.y(), processes.width(), bottom - 4));
+    // A font large enough to push the window past a 1280-pixel screen narrows the host column.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int natural = kClientWidth + wider + processes.width() - p.width() + bar;
+    const int narrower =
+        std::clamp(natural - kLeastWidthBudget, 0, kHostsColumnWidth - kHostsColumnLeast);
+    const int hosts = kHostsColumnWidth - narrower;
+    const int hostsBottom = bottom - buttonHeight - 8;
+    design(Control(IDC_HOSTS_GROUP), QRect(7, 4, hosts, hostsBottom - 4));
+    design(m_pDisplayValue, QRect(17, 24, hosts - 20, comboHeight));
+    const int listTop = 24 + comboHeight + 6;
+    design(m_pHostList, QRect(17, listTop, hosts - 20, hostsBottom - 10 - listTop));
+    // Three buttons under the column, 7 pixels apart (92 wide as designed).
+    const int buttonWidth = (hosts - 14) / 3;
+    design(m_pAdd, QRect(7, bottom - buttonHeight, buttonWidth, buttonHeight));
+    design(m_pEdit, QRect(7 + (buttonWidth + 7), bottom - buttonHeight, buttonWidth, buttonHeight));
+    design(m_pRemove,
+           QRect(7 + 2 * (buttonWidth + 7), bottom - buttonHeight, buttonWidth, buttonHeight));
+    design(m_pPanels, QRect(CHostPanels::kDesignRect.x() - narrower, CHostPanels::kDesignRect.y(),
+                            panels.width(), bottom - 4));
+    design(m_pProcesses, QRect(p.x() + wider - narrower, p.y(), processes.width(), bottom - 4));
     m_processesWidth = kProcessesPanelWidth + processes.width() - p.width();
-    m_clientSize = QSize(kClientWidth + wider + processes.width() - p.width(), bottom + 30);
+    m_clientSize =
+        QSize(kClientWidth + wider + processes.width() - p.width() - narrower, bottom + 30);
     m_fontGrowth = m_clientSize - QSize(kClientWidth, kClientHeight);
     m_pClient->resize(m_clientSize);
 }
