@@ -77,7 +77,7 @@ COrvaneDlg::COrvaneDlg(CSession& session, CSession& snapshot, DatabaseLogs* logs
         button->setAutoDefault(false);
 
     // Host list: name and the chosen value; process list: name and the chosen column.
-    m_pHostList->InsertColumn(0, "Name", int(157 * ScaleX()));
+    m_pHostList->InsertColumn(0, "Name", int(157 * ScaleX()) - m_hostsNarrower);
     m_pHostList->InsertColumn(1, "Value", int(99 * ScaleX()), Qt::AlignRight);
     m_pHostList->SetColumnTypes({CMyListCtrl::COLUMN_TEXT, CMyListCtrl::COLUMN_NUMBER});
     m_pHostList->SetIcons(

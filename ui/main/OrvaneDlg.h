@@ -182,6 +182,7 @@ private:
     QSize m_clientSize;
     QSize m_fontGrowth;  // what the font added to the design
     int m_processesWidth = 0;
+    int m_hostsNarrower = 0;  // what a large font on a small screen took from the host column
     QComboBox* m_pDisplayValue = nullptr;
     CMyListCtrl* m_pHostList = nullptr;
     QPushButton *m_pAdd = nullptr, *m_pEdit = nullptr, *m_pRemove = nullptr;

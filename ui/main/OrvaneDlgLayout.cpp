@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
@@ -26,8 +27,10 @@ constexpr int kClientWidth = 861;
 // The host column as designed, and the least it gives up to a large font (its names elide).
 constexpr int kHostsColumnWidth = 290;
 constexpr int kHostsColumnLeast = 230;
-// The widest the window's least width may be: a 1280-pixel screen less a window frame.
-constexpr int kLeastWidthBudget = 1270;
+// The widest the window's least width may be: a 1280-pixel screen, or a narrower one it is on,
+// less a window frame.
+constexpr int kLeastWidthScreen = 1280;
+constexpr int kFrameAllowance = 10;
 constexpr int kClientHeight = 560;
 // How much narrower the window was designed without the processes panel.
 constexpr int kProcessesPanelWidth = 869 - 671;
@@ -178,11 +181,15 @@ void COrvaneDlg::PlaceForFont() {
         m_designRects[widget] = r;
     };
     const QRect p = CProcessListPanel::kDesignRect;
-    // A font large enough to push the window past a 1280-pixel screen narrows the host column.
+    // A font large enough to push the window past a 1280-pixel screen (or the narrower screen
+    // it is on) narrows the host column.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int natural = kClientWidth + wider + processes.width() - p.width() + bar;
+    int room = kLeastWidthScreen;
+    if (const QScreen* on = screen()) room = std::min(room, on->availableGeometry().width());
     const int narrower =
-        std::clamp(natural - kLeastWidthBudget, 0, kHostsColumnWidth - kHostsColumnLeast);
+        std::clamp(natural - (room - kFrameAllowance), 0, kHostsColumnWidth - kHostsColumnLeast);
+    m_hostsNarrower = narrower;
     const int hosts = kHostsColumnWidth - narrower;
     const int hostsBottom = bottom - buttonHeight - 8;
     design(Control(IDC_HOSTS_GROUP), QRect(7, 4, hosts, hostsBottom - 4));
