@@ -13,6 +13,8 @@
 class CAppLogWriter : public CQueuedLogWriter<AppLogEntry>, public IAppLogQueue {
 public:
     CAppLogWriter() : CQueuedLogWriter(AppLogTable()) {}
+    // The writer thread calls this class's overrides: it ends before they go.
+    ~CAppLogWriter() override { Stop(); }
 
     // Queues the event stamped with the current time; nothing while the log is disabled.
     void Add(const std::string& hostName, const std::string& hostAddress, int level,
@@ -34,6 +36,8 @@ private:
 class CReportLogWriter : public CQueuedLogWriter<ReportLogEntry> {
 public:
     CReportLogWriter() : CQueuedLogWriter(ReportLogTable()) {}
+    // The writer thread calls this class's overrides: it ends before they go.
+    ~CReportLogWriter() override { Stop(); }
 
     // Queues the host's values stamped with the current time and counts it as the last
     // report; nothing while the log is disabled.
