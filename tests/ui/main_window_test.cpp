@@ -1,3 +1,6 @@
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -8,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -170,21 +172,25 @@ private slots:
     }
 
     void processListKeepsItsPlaceAndSelectionAcrossPasses() {
+        // This test's own process is there on every pass. The window tests share one program,
+        // and another of them may run beside this one: the process takes a name of its own.
+        const QString own = "mwt" + QString::number(::getpid());
+        ::prctl(PR_SET_NAME, own.toLatin1().constData());
         Select({0});
         CHost* host = m_session.GetHost(0);
         CMyListCtrl* list = m_window->ProcessList();
-        QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 20000);
+        int ownRow = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int row = 0; row < list->RowCount(); ++row) {
+                    if (list->ItemText(row, 0) == own) ownRow = row;
+                }
+                return ownRow >= 0;
+            }(),
+            20000);
         QScrollBar* bar = list->verticalScrollBar();
         QVERIFY2(bar->maximum() >= 5, "more processes than rows shown are needed");
         bar->setValue(5);
-        // This test's own process is there on every pass.
-        std::string own;
-        std::getline(std::ifstream("/proc/self/comm"), own);
-        int ownRow = -1;
-        for (int row = 0; row < list->RowCount(); ++row) {
-            if (list->ItemText(row, 0) == QString::fromStdString(own)) ownRow = row;
-        }
-        QVERIFY(ownRow >= 0);
         list->SelectRow(ownRow);
         // An open instance list stays open too.
         auto* cpus = qobject_cast<QComboBox*>(m_window->Control(IDC_CPU_INSTANCE));
@@ -201,7 +207,7 @@ private slots:
         QCOMPARE(bar->value(), 5);
         const std::vector<int> selected = list->SelectedRows();
         QCOMPARE(selected.size(), std::size_t(1));
-        QCOMPARE(list->ItemText(selected.front(), 0), QString::fromStdString(own));
+        QCOMPARE(list->ItemText(selected.front(), 0), own);
         QVERIFY(cpus->view()->isVisible());
         cpus->hidePopup();
     }
