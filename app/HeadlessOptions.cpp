@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/MetricsEndpoint.h"
+#include "config/CommandLineMistake.h"
 #include "engine/ProcessColumns.h"
 #include "rules/RuleText.h"
 
@@ -46,13 +47,7 @@ std::optional<HeadlessOptions> ParseHeadlessOptions(const std::vector<std::strin
     bool metricsAllowRemote = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
+        auto value = [&] { return OptionValue(args, i, error); };
         const std::string* v = nullptr;
         if (arg == "--headless") {
             continue;

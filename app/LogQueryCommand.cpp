@@ -50,13 +50,7 @@ bool ParseArguments(const std::vector<std::string>& args, LogFilter& filter, boo
     bool named = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
+        auto value = [&] { return OptionValue(args, i, error); };
         const std::string* v = nullptr;
         if (arg == "--log-query") {
             if (!(v = value())) return false;
